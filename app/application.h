@@ -1,0 +1,36 @@
+#pragma once
+// The application object: shows exceptions that escape an event handler and lets the program go on.
+
+#include <QApplication>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace wenlo {
+
+/// The title of the application's message boxes.
+inline constexpr const char* ApplicationTitle = "Wenlo1";
+
+/// The text of the standard error message: the exception's message, with "." appended when it is not
+/// empty and its last character's code is above the full stop's.
+std::string ErrorMessageText(std::string_view message);
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    /// Shows the standard error message for the exception being handled (call from a catch block).
+    void HandleException();
+    /// Where error messages go; by default a stop-icon message box captioned with the title.
+    void setErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
+
+private:
+    void showError(const std::string& message);
+    std::function<void(const std::string& text)> sink_;
+};
+
+} // namespace wenlo

@@ -1,0 +1,102 @@
+#pragma once
+// The window's kinds of control, on Qt widgets, with the behaviour the program relies on.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+
+namespace wenlo {
+
+/// A raised, captionless panel that holds other controls.
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+};
+
+/// A text label. It can report presses of any mouse button.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    /// A label with AutoSize sizes itself to its caption whenever the caption changes.
+    void setAutoSize(bool on);
+    bool autoSize() const { return autoSize_; }
+    void setCaption(const QString& caption);
+signals:
+    void MouseDown(Qt::MouseButton button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool autoSize_ = true;
+};
+
+/// A static text box: like a label, but it never reacts to the mouse.
+class TStaticText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TStaticText(QWidget* parent = nullptr);
+};
+
+/// A multi-line, editable text control whose lines are the lines of text it holds.
+/// An empty control holds no line; each added text is one line (line breaks in it become blanks).
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    int LineCount() const;
+    QString Line(int index) const;
+    /// Appends one line at the end; the view follows when it was showing the end.
+    void AddLine(const QString& text);
+    /// Removes count lines starting at line first (those that exist).
+    void DeleteLines(int first, int count);
+};
+
+/// A push button with a small picture left of its caption. The picture strip may hold a second
+/// picture, drawn while the button is disabled. Space and Enter press the focused button.
+class TBitBtn : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TBitBtn(QWidget* parent = nullptr);
+    /// Sets the picture from a strip of numGlyphs square pictures (normal, disabled).
+    void setGlyph(const QPixmap& strip, int numGlyphs, int logicalSize);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// A check box with its caption right of the box.
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent = nullptr);
+};
+
+/// A timer whose Enabled behaves as the program expects: enabling an enabled timer changes nothing,
+/// enabling a stopped one starts a fresh full interval, disabling stops the ticks.
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject* parent = nullptr);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    int Interval() const { return timer_.interval(); }
+    void setInterval(int milliseconds);
+    /// Time left before the next tick, in milliseconds, or -1 when the timer is stopped.
+    int remainingTime() const { return enabled_ ? timer_.remainingTime() : -1; }
+signals:
+    void OnTimer();
+
+private:
+    QTimer timer_;
+    bool enabled_ = false;
+};
+
+} // namespace wenlo

@@ -1,0 +1,15 @@
+// Wenlo: shows the computer's current IPv4 address and reports its network adapters.
+#include "app/application.h"
+#include "app/wenlo1.h"
+
+int main(int argc, char** argv) {
+    wenlo::TApplication app(argc, argv);
+    try {
+        wenlo::TForm3 window;
+        window.show();
+        app.exec();
+    } catch (...) {
+        app.HandleException();
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The platform services the window uses, gathered so that tests can hand in their own.
+
+#include "platform/desktop.h"
+#include "platform/regional.h"
+#include "platform/sockets.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wenlo {
+
+struct Services {
+    std::function<int(char* name, int length)> gethostname = platform::gethostname;
+    std::function<const platform::hostent*(const char* name)> gethostbyname = platform::gethostbyname;
+    std::function<int(unsigned type)> MessageBeep = platform::MessageBeep;
+    std::function<void(unsigned milliseconds)> Sleep = platform::Sleep;
+    std::function<std::intptr_t(void* owner, const char* operation, const char* file, const char* parameters,
+                                const char* directory, int showCommand)>
+        ShellExecuteA = platform::ShellExecuteA;
+    std::function<platform::LocalDateTime()> Now = platform::Now;
+    /// Read once, when the window is created.
+    std::function<platform::RegionalSettings()> RegionalSettings = platform::UserRegionalSettings;
+    /// The IP Helper module the window loads at creation.
+    std::string IpHelperModuleName = "Iphlpapi.dll";
+};
+
+} // namespace wenlo

@@ -1,0 +1,84 @@
+#pragma once
+// The IP Helper interface: GetAdaptersInfo and its records, with the field order and widths the
+// platform publishes. On a 32-bit build a record is 640 bytes with the well-known offsets.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace wenlo::platform {
+
+constexpr std::size_t MAX_ADAPTER_NAME_LENGTH = 256;
+constexpr std::size_t MAX_ADAPTER_DESCRIPTION_LENGTH = 128;
+constexpr std::size_t MAX_ADAPTER_ADDRESS_LENGTH = 8;
+
+constexpr std::uint32_t NO_ERROR = 0;
+constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint32_t ERROR_BUFFER_OVERFLOW = 111;
+constexpr std::uint32_t ERROR_NO_DATA = 232;
+
+/// Lease times: 32-bit on a 32-bit build, 64-bit otherwise, as the platform's time_t.
+using lease_time_t = std::conditional_t<sizeof(void*) == 4, std::int32_t, std::int64_t>;
+
+struct IP_ADDRESS_STRING {
+    char String[16]; ///< dotted-decimal text, zero-terminated
+};
+
+struct IP_ADDR_STRING {
+    IP_ADDR_STRING* Next;
+    IP_ADDRESS_STRING IpAddress;
+    IP_ADDRESS_STRING IpMask;
+    std::uint32_t Context;
+};
+
+struct IP_ADAPTER_INFO {
+    IP_ADAPTER_INFO* Next;
+    std::uint32_t ComboIndex;
+    char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
+    char Description[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
+    std::uint32_t AddressLength;
+    std::uint8_t Address[MAX_ADAPTER_ADDRESS_LENGTH];
+    std::uint32_t Index;
+    std::uint32_t Type;
+    std::uint32_t DhcpEnabled;
+    IP_ADDR_STRING* CurrentIpAddress;
+    IP_ADDR_STRING IpAddressList;
+    IP_ADDR_STRING GatewayList;
+    IP_ADDR_STRING DhcpServer;
+    std::int32_t HaveWins;
+    IP_ADDR_STRING PrimaryWinsServer;
+    IP_ADDR_STRING SecondaryWinsServer;
+    lease_time_t LeaseObtained;
+    lease_time_t LeaseExpires;
+};
+
+/// Adapter types (the Type field).
+constexpr std::uint32_t MIB_IF_TYPE_OTHER = 1;
+constexpr std::uint32_t MIB_IF_TYPE_ETHERNET = 6;
+constexpr std::uint32_t MIB_IF_TYPE_PPP = 23;
+constexpr std::uint32_t MIB_IF_TYPE_LOOPBACK = 24;
+constexpr std::uint32_t IF_TYPE_IEEE80211 = 71;
+constexpr std::uint32_t IF_TYPE_TUNNEL = 131;
+
+/// GetAdaptersInfo(buffer, size):
+///  - size null: ERROR_INVALID_PARAMETER;
+///  - no adapter: ERROR_NO_DATA;
+///  - *size too small (or buffer null): ERROR_BUFFER_OVERFLOW, *size set to the bytes needed;
+///  - otherwise NO_ERROR, the records linked by Next inside the buffer, the first at its start.
+using GetAdaptersInfoFn = std::uint32_t (*)(IP_ADAPTER_INFO* adapterInfo, std::uint32_t* sizePointer);
+
+} // namespace wenlo::platform
+
+// The 32-bit record layout that readers of the list rely on.
+static_assert(sizeof(void*) != 4 || sizeof(wenlo::platform::IP_ADAPTER_INFO) == 640);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, Description) == 268);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, AddressLength) == 400);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, DhcpEnabled) == 420);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, IpAddressList) == 428);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, GatewayList) == 468);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, DhcpServer) == 508);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, HaveWins) == 548);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, PrimaryWinsServer) == 552);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, SecondaryWinsServer) == 592);
+static_assert(sizeof(void*) != 4 || offsetof(wenlo::platform::IP_ADAPTER_INFO, LeaseObtained) == 632);
+static_assert(sizeof(wenlo::platform::IP_ADDR_STRING) == (sizeof(void*) == 4 ? 40 : 48));

@@ -1,0 +1,91 @@
+#pragma once
+// Reading the kernel's links, addresses and routes over rtnetlink (no traffic leaves the machine).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace wenlo::rtnl {
+
+/// The IPv4 addresses (network byte order) by which this host is known: those of the interfaces that
+/// are up and running, loopback excluded; the interface of the lowest-metric IPv4 default route first,
+/// then the others by interface index; within an interface, primary addresses before secondary ones.
+/// Empty when there is none or the kernel cannot be asked.
+std::vector<std::uint32_t> hostAddresses();
+
+/// One network interface (RTM_NEWLINK).
+struct Link {
+    int index = 0;
+    std::string name;                   ///< IFLA_IFNAME
+    std::uint32_t flags = 0;            ///< IFF_* flags
+    std::uint16_t type = 0;             ///< ARPHRD_* hardware type
+    std::vector<std::uint8_t> hardware; ///< IFLA_ADDRESS bytes; empty when the link has none
+    std::string kind;                   ///< IFLA_INFO_KIND ("veth", "bridge", "tun"...); empty for plain devices
+    std::string alias;                  ///< IFLA_IFALIAS; empty when none is set
+    std::uint8_t operState = 0;         ///< IFLA_OPERSTATE (IF_OPER_*)
+};
+
+/// One IPv4 address of an interface (RTM_NEWADDR).
+struct Address {
+    int index = 0;               ///< interface index
+    std::uint32_t address = 0;   ///< network byte order (IFA_LOCAL, else IFA_ADDRESS)
+    std::uint8_t prefixLen = 0;  ///< bits of the network part
+    std::uint32_t flags = 0;     ///< IFA_F_* flags, the full 32 bits from IFA_FLAGS when the kernel sends it
+    std::uint8_t scope = 0;      ///< RT_SCOPE_*
+    bool hasCacheInfo = false;   ///< the fields below were sent (IFA_CACHEINFO)
+    std::uint32_t created = 0;   ///< creation time, hundredths of a second since boot
+    std::uint32_t updated = 0;   ///< time of the last change, hundredths of a second since boot
+    std::uint32_t validLft = 0;  ///< seconds of validity left when read; 0xFFFFFFFF = forever
+    std::uint32_t preferLft = 0; ///< seconds of preference left when read; 0xFFFFFFFF = forever
+
+    bool secondary() const;
+    bool permanent() const;
+};
+
+/// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
+struct Route {
+    std::uint32_t table = 0;    ///< routing table (RTA_TABLE when sent); 254 main, 255 local
+    std::uint8_t protocol = 0;  ///< RTPROT_* origin (kernel, boot, static, dhcp...)
+    std::uint8_t type = 0;      ///< RTN_* (unicast, local, broadcast...)
+    std::uint8_t scope = 0;     ///< RT_SCOPE_*
+    std::uint32_t flags = 0;    ///< RTM_F_* / RTNH_F_* flags
+    std::uint8_t dstLen = 0;    ///< prefix length of the destination; 0 for a default route
+    std::uint32_t dst = 0;      ///< destination network, network byte order
+    std::uint32_t gateway = 0;  ///< next hop, network byte order; 0 when there is none
+    int oif = 0;                ///< outgoing interface index; 0 when not given
+    std::uint32_t priority = 0; ///< metric (RTA_PRIORITY); 0 when not given
+
+    bool isDefault() const;
+};
+
+/// Everything read in one go. ok is false when a dump could not be completed; the lists are then empty.
+struct Snapshot {
+    bool ok = false;
+    std::vector<Link> links;
+    std::vector<Address> addresses;
+    std::vector<Route> routes;
+};
+
+/// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
+/// the calling thread). Waits at most about a second for each answer.
+Snapshot readSnapshot();
+
+/// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink
+/// message (header included) and returns nothing when it is short, of another kind or of another family.
+std::optional<Link> parseLink(std::span<const std::byte> message);
+std::optional<Address> parseAddress(std::span<const std::byte> message);
+/// Appends the routes of one message (several for a multipath route); returns false when it is not one.
+bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out);
+
+/// The preferred IPv4 default route: the lowest metric among usable unicast default routes of the main
+/// table, else among those of other tables except the local one. ifindex > 0 restricts it to routes
+/// through that interface. Null when there is none.
+const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
+
+/// The ordering rule of hostAddresses() applied to a snapshot.
+std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot);
+
+} // namespace wenlo::rtnl
