@@ -1,0 +1,284 @@
+#include "iphlpapi/adapters.h"
+
+#include "iphlpapi/nmbus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <net/if.h> // before the linux/ headers, which define the same flags otherwise
+#include <linux/if_arp.h>
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace wenlo::iphlpapi {
+
+namespace {
+
+using namespace wenlo::platform;
+
+constexpr std::size_t kDescriptionMax = MAX_ADAPTER_DESCRIPTION_LENGTH + 3;
+constexpr std::size_t kNameMax = MAX_ADAPTER_NAME_LENGTH + 3;
+constexpr std::size_t kSmallFileCap = 256 * 1024;
+constexpr int kBusTimeoutMs = 200;
+constexpr std::uint32_t kForever = 0xFFFFFFFFu;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool isWireless(const SourcePaths& paths, const std::string& name) {
+    const std::string base = paths.sysClassNet + "/" + name;
+    return exists(base + "/wireless") || exists(base + "/phy80211");
+}
+
+std::string driverName(const SourcePaths& paths, const std::string& name) {
+    char target[4096];
+    const std::string link = paths.sysClassNet + "/" + name + "/device/driver";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return {};
+    const std::string_view path(target, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::uint32_t adapterType(const rtnl::Link& link, const SourcePaths& paths) {
+    switch (link.type) {
+    case ARPHRD_ETHER:
+        return isWireless(paths, link.name) ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
+    case ARPHRD_IEEE80211:
+    case ARPHRD_IEEE80211_PRISM:
+    case ARPHRD_IEEE80211_RADIOTAP:
+        return IF_TYPE_IEEE80211;
+    case ARPHRD_PPP:
+        return MIB_IF_TYPE_PPP;
+    case ARPHRD_TUNNEL:
+    case ARPHRD_TUNNEL6:
+    case ARPHRD_SIT:
+    case ARPHRD_IPGRE:
+    case ARPHRD_IP6GRE:
+    case ARPHRD_NONE:
+    case ARPHRD_VOID:
+        return IF_TYPE_TUNNEL;
+    default:
+        return MIB_IF_TYPE_OTHER;
+    }
+}
+
+/// Cuts text to at most max bytes without splitting a UTF-8 sequence.
+std::string truncateUtf8(std::string text, std::size_t max) {
+    if (text.size() <= max)
+        return text;
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
+std::int64_t wallClockOf(std::uint32_t stamp, const Clocks& clocks) {
+    // Both counters are 32-bit hundredths that wrap together; the difference is the age.
+    const std::uint32_t age = static_cast<std::uint32_t>(clocks.sinceBoot) - stamp;
+    return clocks.realtime - static_cast<std::int64_t>(age / 100);
+}
+
+void setIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
+    in_addr in{};
+    in.s_addr = address;
+    if (!inet_ntop(AF_INET, &in, out.String, sizeof out.String))
+        std::strcpy(out.String, "0.0.0.0");
+}
+
+std::uint32_t maskOf(std::uint8_t prefixLen) {
+    return prefixLen == 0 ? 0 : htonl(prefixLen >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefixLen));
+}
+
+void setEntry(IP_ADDR_STRING& entry, std::uint32_t address, std::uint32_t mask) {
+    entry.Next = nullptr;
+    setIp(entry.IpAddress, address);
+    setIp(entry.IpMask, mask);
+    entry.Context = 0;
+}
+
+void copyText(char* out, std::size_t capacity, const std::string& text) {
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+Clocks Clocks::now() {
+    Clocks clocks;
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    // The kernel stamps addresses from jiffies, which do not advance while the machine sleeps, so the
+    // monotonic clock is the one that matches them.
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clocks.realtime = real.tv_sec;
+    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000;
+    return clocks;
+}
+
+std::string describe(const std::string& name, const std::string& model, const std::string& driver,
+                     const std::string& kind, const std::string& alias) {
+    std::string text = name;
+    const std::string& what = !model.empty() ? model : !driver.empty() ? driver : kind;
+    if (!what.empty())
+        text += " - " + what;
+    if (!alias.empty())
+        text += " (" + alias + ")";
+    return truncateUtf8(std::move(text), kDescriptionMax);
+}
+
+std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
+                                     BusQuery busQuery) {
+    std::vector<Adapter> adapters;
+    std::vector<std::optional<Lease>> leases;
+    std::vector<const rtnl::Address*> firstAddress;
+    std::vector<std::string> askBus;
+
+    for (const rtnl::Link& link : snapshot.links) {
+        if (link.flags & IFF_LOOPBACK || link.type == ARPHRD_LOOPBACK)
+            continue;
+        Adapter adapter;
+        adapter.index = link.index;
+        adapter.name = truncateUtf8(link.name, kNameMax);
+        adapter.type = adapterType(link, paths);
+        adapter.hardware.assign(link.hardware.begin(),
+                                link.hardware.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            link.hardware.size(), MAX_ADAPTER_ADDRESS_LENGTH)));
+
+        std::string model;
+        if (auto udev = readSmallFile(paths.udevData + "/n" + std::to_string(link.index), kSmallFileCap))
+            model = parseUdevModel(*udev);
+        const bool safe = link.name.find('/') == std::string::npos && link.name != "." && link.name != "..";
+        const std::string driver = model.empty() && safe ? driverName(paths, link.name) : std::string();
+        adapter.description = describe(link.name, model, driver, link.kind, link.alias);
+
+        std::vector<const rtnl::Address*> own;
+        for (const rtnl::Address& address : snapshot.addresses)
+            if (address.index == link.index)
+                own.push_back(&address);
+        std::stable_partition(own.begin(), own.end(), [](const rtnl::Address* a) { return !a->secondary(); });
+        std::vector<std::uint32_t> plain;
+        for (const rtnl::Address* address : own) {
+            adapter.addresses.emplace_back(address->address, address->prefixLen);
+            plain.push_back(address->address);
+        }
+
+        const rtnl::Route* route = rtnl::preferredDefaultRoute(snapshot.routes, link.index);
+        if (route)
+            adapter.gateway = route->gateway;
+
+        std::optional<Lease> lease;
+        if (safe)
+            lease = findFileLease(paths, link.index, link.name, plain);
+        const bool dynamic = !own.empty() && !own.front()->permanent();
+        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || lease.has_value();
+        if (adapter.dhcp && !lease && !own.empty())
+            askBus.push_back(link.name);
+
+        adapters.push_back(std::move(adapter));
+        leases.push_back(std::move(lease));
+        firstAddress.push_back(own.empty() ? nullptr : own.front());
+    }
+
+    if (busQuery == BusQuery::Ask && !askBus.empty()) {
+        const auto fromBus = networkManagerLeases(askBus, kBusTimeoutMs);
+        for (std::size_t i = 0; i < adapters.size(); ++i) {
+            auto it = fromBus.find(adapters[i].name);
+            if (!leases[i] && it != fromBus.end() &&
+                (it->second.address == 0 || std::any_of(adapters[i].addresses.begin(), adapters[i].addresses.end(),
+                                                        [&](const auto& a) { return a.first == it->second.address; })))
+                leases[i] = it->second;
+        }
+    }
+
+    std::optional<std::vector<std::uint32_t>> sambaWins;
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        Adapter& adapter = adapters[i];
+        const std::optional<Lease>& lease = leases[i];
+        const rtnl::Address* address = firstAddress[i];
+        if (lease) {
+            adapter.dhcpServer = lease->server;
+            adapter.wins = lease->wins;
+            if (lease->expires) {
+                adapter.leaseExpires = *lease->expires;
+                if (lease->seconds)
+                    adapter.leaseObtained = *lease->expires - *lease->seconds;
+            }
+        }
+        if (adapter.dhcp && address && address->hasCacheInfo) {
+            if (adapter.leaseObtained == 0)
+                adapter.leaseObtained = wallClockOf(address->updated, clocks);
+            if (adapter.leaseExpires == 0 && !address->permanent() && address->validLft != kForever)
+                adapter.leaseExpires = clocks.realtime + address->validLft;
+        }
+        if (adapter.wins.empty()) {
+            if (!sambaWins) {
+                auto text = readSmallFile(paths.sambaConfig, kSmallFileCap);
+                sambaWins = text ? parseSambaWins(*text) : std::vector<std::uint32_t>{};
+            }
+            adapter.wins = *sambaWins;
+        }
+    }
+    return adapters;
+}
+
+std::uint32_t requiredSize(const std::vector<Adapter>& adapters) {
+    std::size_t size = adapters.size() * sizeof(IP_ADAPTER_INFO);
+    for (const Adapter& adapter : adapters)
+        if (adapter.addresses.size() > 1)
+            size += (adapter.addresses.size() - 1) * sizeof(IP_ADDR_STRING);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+}
+
+void writeAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer) {
+    std::memset(static_cast<void*>(buffer), 0, requiredSize(adapters));
+    // Records first, one after another; the extra address entries after the last record.
+    auto* extra = reinterpret_cast<IP_ADDR_STRING*>(buffer + adapters.size());
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const Adapter& adapter = adapters[i];
+        IP_ADAPTER_INFO& record = buffer[i];
+        record.Next = i + 1 < adapters.size() ? &buffer[i + 1] : nullptr;
+        record.ComboIndex = static_cast<std::uint32_t>(adapter.index);
+        record.Index = static_cast<std::uint32_t>(adapter.index);
+        copyText(record.AdapterName, sizeof record.AdapterName, adapter.name);
+        copyText(record.Description, sizeof record.Description, adapter.description);
+        record.AddressLength = static_cast<std::uint32_t>(adapter.hardware.size());
+        std::copy(adapter.hardware.begin(), adapter.hardware.end(), record.Address);
+        record.Type = adapter.type;
+        record.DhcpEnabled = adapter.dhcp ? 1 : 0;
+        record.CurrentIpAddress = nullptr;
+
+        if (adapter.addresses.empty()) {
+            setEntry(record.IpAddressList, 0, 0);
+        } else {
+            IP_ADDR_STRING* previous = &record.IpAddressList;
+            setEntry(record.IpAddressList, adapter.addresses[0].first, maskOf(adapter.addresses[0].second));
+            for (std::size_t a = 1; a < adapter.addresses.size(); ++a) {
+                IP_ADDR_STRING* entry = extra++;
+                setEntry(*entry, adapter.addresses[a].first, maskOf(adapter.addresses[a].second));
+                previous->Next = entry;
+                previous = entry;
+            }
+        }
+        setEntry(record.GatewayList, adapter.gateway, 0);
+        setEntry(record.DhcpServer, adapter.dhcpServer, 0);
+        record.HaveWins = adapter.wins.empty() ? 0 : 1;
+        setEntry(record.PrimaryWinsServer, adapter.wins.empty() ? 0 : adapter.wins[0], 0);
+        setEntry(record.SecondaryWinsServer, adapter.wins.size() > 1 ? adapter.wins[1] : 0, 0);
+        record.LeaseObtained = static_cast<lease_time_t>(adapter.leaseObtained);
+        record.LeaseExpires = static_cast<lease_time_t>(adapter.leaseExpires);
+    }
+}
+
+} // namespace wenlo::iphlpapi

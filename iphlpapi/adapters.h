@@ -1,0 +1,56 @@
+#pragma once
+// Building the adapter list of GetAdaptersInfo from the kernel's state and the local lease files,
+// and laying it out in the caller's buffer.
+
+#include "iphlpapi/sources.h"
+#include "platform/iphlpapi.h"
+#include "platform/posix/rtnl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wenlo::iphlpapi {
+
+/// One adapter as plain values; addresses in network byte order.
+struct Adapter {
+    int index = 0;
+    std::string name;
+    std::string description;
+    std::uint32_t type = platform::MIB_IF_TYPE_OTHER;
+    std::vector<std::uint8_t> hardware;                            ///< at most MAX_ADAPTER_ADDRESS_LENGTH bytes
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> addresses; ///< address and prefix length, primary first
+    std::uint32_t gateway = 0;
+    bool dhcp = false;
+    std::uint32_t dhcpServer = 0;
+    std::vector<std::uint32_t> wins; ///< primary, then secondary
+    std::int64_t leaseObtained = 0;  ///< seconds since the epoch; 0 = unknown
+    std::int64_t leaseExpires = 0;
+};
+
+/// Clock readings for turning the kernel's since-boot stamps into wall-clock time.
+struct Clocks {
+    std::int64_t realtime = 0;  ///< seconds since the epoch
+    std::int64_t sinceBoot = 0; ///< hundredths of a second on the clock the kernel's address stamps use
+    static Clocks now();
+};
+
+/// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
+enum class BusQuery { Ask, Skip };
+
+/// The adapters of a snapshot (loopback left out), in interface-index order.
+std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
+                                     BusQuery bus = BusQuery::Ask);
+
+/// The adapter's Description text: the name, then the hardware model (udev), else the driver, else the
+/// kind of link, then the alias in parentheses. At most MAX_ADAPTER_DESCRIPTION_LENGTH + 3 bytes.
+std::string describe(const std::string& name, const std::string& model, const std::string& driver,
+                     const std::string& kind, const std::string& alias);
+
+/// Bytes GetAdaptersInfo needs for these adapters.
+std::uint32_t requiredSize(const std::vector<Adapter>& adapters);
+
+/// Writes the records into buffer (at least requiredSize bytes, aligned for IP_ADAPTER_INFO).
+void writeAdapters(const std::vector<Adapter>& adapters, platform::IP_ADAPTER_INFO* buffer);
+
+} // namespace wenlo::iphlpapi

@@ -1,0 +1,22 @@
+#pragma once
+// NetworkManager's own DHCP client keeps its leases in memory; it tells them over the system bus.
+
+#include "iphlpapi/sources.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wenlo::iphlpapi {
+
+/// The leases NetworkManager holds for the named interfaces, from the DHCP4Config objects of its
+/// devices. libdbus is loaded at run time (the module works without it), NetworkManager is never
+/// started for this, and the questions stop after about timeoutMs in all. Empty when there is no
+/// system bus, no NetworkManager or no libdbus.
+std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs);
+
+/// The lease in NetworkManager's DHCP option table (dhcp_server_identifier, dhcp_lease_time, expiry,
+/// netbios_name_servers, ip_address), given as key and text pairs. Nothing when it names no server.
+std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options);
+
+} // namespace wenlo::iphlpapi

@@ -1,0 +1,423 @@
+#include "iphlpapi/sources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wenlo::iphlpapi {
+
+namespace {
+
+constexpr std::size_t kLeaseFileCap = 1024 * 1024;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <typename T> std::optional<T> parseNumber(std::string_view text) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+/// Splits dhclient's configuration syntax into tokens: words, quoted strings (without quotes), and the
+/// punctuation { } ; as tokens of their own. Comments run from # to the end of the line.
+std::vector<std::string_view> tokenize(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        } else if (c == '{' || c == '}' || c == ';') {
+            tokens.push_back(text.substr(i, 1));
+            ++i;
+        } else if (c == '"') {
+            const std::size_t start = ++i;
+            while (i < text.size() && text[i] != '"' && text[i] != '\n') {
+                if (text[i] == '\\' && i + 1 < text.size())
+                    ++i;
+                ++i;
+            }
+            tokens.push_back(text.substr(start, i - start));
+            if (i < text.size())
+                ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '{' &&
+                   text[i] != '}' && text[i] != ';' && text[i] != '"' && text[i] != '#')
+                ++i;
+            tokens.push_back(text.substr(start, i - start));
+        }
+    }
+    return tokens;
+}
+
+/// "2 2024/01/31 12:00:00" (weekday, date, time, UTC) or "epoch 1706702400".
+std::optional<std::int64_t> parseDhclientTime(const std::vector<std::string_view>& words) {
+    if (words.size() == 2 && words[0] == "epoch")
+        return parseNumber<std::int64_t>(words[1]);
+    if (words.size() != 3)
+        return std::nullopt;
+    int year, month, day, hour, minute, second;
+    char s1, s2, s3, s4;
+    const std::string date(words[1]), clock(words[2]);
+    if (std::sscanf(date.c_str(), "%d%c%d%c%d", &year, &s1, &month, &s2, &day) != 5 || s1 != '/' || s2 != '/' ||
+        std::sscanf(clock.c_str(), "%d%c%d%c%d", &hour, &s3, &minute, &s4, &second) != 5 || s3 != ':' || s4 != ':')
+        return std::nullopt;
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+/// Addresses of a list option: "10.0.0.1, 10.0.0.2" arrives as words with commas in them.
+std::vector<std::uint32_t> parseAddressList(const std::vector<std::string_view>& words) {
+    std::vector<std::uint32_t> result;
+    for (std::string_view word : words) {
+        while (!word.empty()) {
+            const std::size_t comma = word.find(',');
+            if (auto address = parseIpv4(trim(word.substr(0, comma))))
+                result.push_back(*address);
+            if (comma == std::string_view::npos)
+                break;
+            word.remove_prefix(comma + 1);
+        }
+    }
+    return result;
+}
+
+struct Block {
+    std::string_view interface;
+    Lease lease;
+};
+
+void applyStatement(const std::vector<std::string_view>& st, Block& block) {
+    if (st.empty())
+        return;
+    const std::vector<std::string_view> rest(st.begin() + 1, st.end());
+    if (st[0] == "interface" && st.size() == 2) {
+        block.interface = st[1];
+    } else if (st[0] == "fixed-address" && st.size() == 2) {
+        block.lease.address = parseIpv4(st[1]).value_or(0);
+    } else if (st[0] == "expire") {
+        block.lease.expires = parseDhclientTime(rest);
+    } else if (st[0] == "option" && st.size() >= 3) {
+        const std::vector<std::string_view> values(st.begin() + 2, st.end());
+        if (st[1] == "dhcp-server-identifier" && values.size() == 1) {
+            block.lease.server = parseIpv4(values[0]).value_or(0);
+        } else if (st[1] == "dhcp-lease-time" && values.size() == 1) {
+            auto seconds = parseNumber<std::int64_t>(values[0]);
+            if (seconds && *seconds >= 0)
+                block.lease.seconds = seconds;
+        } else if (st[1] == "netbios-name-servers") {
+            block.lease.wins = parseAddressList(values);
+        }
+    }
+}
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+    return folder + "/" + std::string(name);
+}
+
+/// Interface names come from the kernel; still, never let one walk out of a folder.
+bool safeName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+/// Files in folder named prefix*suffix, newest first.
+std::vector<std::string> matchingFiles(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::size_t seen = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (++seen > 4096)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        const std::string path = joinPath(folder, name);
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            found.emplace_back(static_cast<std::int64_t>(st.st_mtime), path);
+    }
+    closedir(dir);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> paths;
+    for (auto& [time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
+    return lease.address == 0 || std::find(addresses.begin(), addresses.end(), lease.address) != addresses.end();
+}
+
+} // namespace
+
+const SourcePaths& systemPaths() {
+    static const SourcePaths paths;
+    return paths;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        if (!tail || lseek(fd, st.st_size - static_cast<off_t>(maxBytes), SEEK_SET) < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+    }
+    std::string text;
+    text.resize(maxBytes);
+    std::size_t used = 0;
+    while (used < maxBytes) {
+        const ssize_t n = read(fd, text.data() + used, maxBytes - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text.resize(used);
+    return text;
+}
+
+std::optional<std::uint32_t> parseIpv4(std::string_view text) {
+    if (text.empty() || text.size() > 15)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    int parts = 0;
+    while (true) {
+        const std::size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const auto octet = parseNumber<unsigned>(part);
+        if (!octet || *octet > 255)
+            return std::nullopt;
+        value = (value << 8) | *octet;
+        ++parts;
+        if (dot == std::string_view::npos)
+            break;
+        text.remove_prefix(dot + 1);
+    }
+    if (parts != 4)
+        return std::nullopt;
+    return htonl(value);
+}
+
+std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
+                                         const std::vector<std::uint32_t>& acceptable) {
+    const std::vector<std::string_view> tokens = tokenize(text);
+    std::optional<Lease> last;
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        if (!(tokens[i] == "lease" && i + 1 < tokens.size() && tokens[i + 1] == "{")) {
+            ++i;
+            continue;
+        }
+        i += 2;
+        Block block;
+        std::vector<std::string_view> statement;
+        int depth = 1;
+        for (; i < tokens.size() && depth > 0; ++i) {
+            const std::string_view token = tokens[i];
+            if (token == "{") {
+                ++depth;
+                statement.clear();
+            } else if (token == "}") {
+                --depth;
+                statement.clear();
+            } else if (token == ";") {
+                if (depth == 1)
+                    applyStatement(statement, block);
+                statement.clear();
+            } else {
+                statement.push_back(token);
+            }
+        }
+        if (depth > 0)
+            break; // cut off: the file is being written or damaged
+        const bool forUs = block.interface.empty() ? anyInterface : block.interface == interface;
+        if (forUs && (acceptable.empty() || acceptableLease(block.lease, acceptable)))
+            last = block.lease;
+    }
+    return last;
+}
+
+std::optional<Lease> parseNetworkdLease(std::string_view text) {
+    Lease lease;
+    bool any = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "ADDRESS") {
+            lease.address = parseIpv4(value).value_or(0);
+            any = true;
+        } else if (key == "SERVER_ADDRESS") {
+            lease.server = parseIpv4(value).value_or(0);
+            any = lease.server != 0 || any;
+        } else if (key == "LIFETIME") {
+            auto seconds = parseNumber<std::int64_t>(value);
+            if (seconds && *seconds >= 0)
+                lease.seconds = seconds;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return lease;
+}
+
+std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
+    std::vector<std::uint32_t> servers;
+    bool inGlobal = false;
+    std::string logical;
+    auto handle = [&](std::string_view line) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            return;
+        if (line[0] == '[') {
+            const std::size_t close = line.find(']');
+            std::string section(trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1)));
+            std::transform(section.begin(), section.end(), section.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            inGlobal = section == "global";
+            return;
+        }
+        const std::size_t eq = line.find('=');
+        if (!inGlobal || eq == std::string_view::npos)
+            return;
+        // Samba ignores case, blanks and underscores in parameter names.
+        std::string key;
+        for (char c : line.substr(0, eq))
+            if (!std::isspace(static_cast<unsigned char>(c)) && c != '_')
+                key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        if (key != "winsserver")
+            return;
+        servers.clear();
+        std::string_view value = line.substr(eq + 1);
+        while (!value.empty()) {
+            const std::size_t sep = value.find_first_of(" \t,");
+            std::string_view item = value.substr(0, sep);
+            value.remove_prefix(sep == std::string_view::npos ? value.size() : sep + 1);
+            if (item.empty())
+                continue;
+            // An entry may carry a tag: "tag:address".
+            if (const std::size_t colon = item.rfind(':'); colon != std::string_view::npos)
+                item.remove_prefix(colon + 1);
+            if (auto address = parseIpv4(item))
+                servers.push_back(*address);
+        }
+    };
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\\') {
+            logical.append(line.substr(0, line.size() - 1));
+            logical.push_back(' ');
+            continue;
+        }
+        logical.append(line);
+        handle(logical);
+        logical.clear();
+    }
+    if (!logical.empty())
+        handle(logical);
+    return servers;
+}
+
+std::string parseUdevModel(std::string_view text) {
+    std::string vendor, model;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.starts_with("E:ID_VENDOR_FROM_DATABASE="))
+            vendor = trim(line.substr(26));
+        else if (line.starts_with("E:ID_MODEL_FROM_DATABASE="))
+            model = trim(line.substr(25));
+    }
+    std::string joined = vendor;
+    if (!model.empty())
+        joined += (joined.empty() ? "" : " ") + model;
+    for (char& c : joined)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return joined;
+}
+
+std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
+                                   const std::vector<std::uint32_t>& addresses) {
+    if (!safeName(interface) || addresses.empty())
+        return std::nullopt;
+    auto networkdStyle = [&](const std::string& path) -> std::optional<Lease> {
+        if (auto text = readSmallFile(path, kLeaseFileCap))
+            if (auto lease = parseNetworkdLease(*text); lease && acceptableLease(*lease, addresses))
+                return lease;
+        return std::nullopt;
+    };
+    auto dhclientStyle = [&](const std::string& path, bool anyInterface) -> std::optional<Lease> {
+        if (auto text = readSmallFile(path, kLeaseFileCap, true))
+            return parseDhclientLeases(*text, interface, anyInterface, addresses);
+        return std::nullopt;
+    };
+
+    if (auto lease = networkdStyle(paths.networkdLeases + "/" + std::to_string(ifindex)))
+        return lease;
+    if (auto lease = dhclientStyle(joinPath(paths.dhclientDir, "dhclient." + interface + ".leases"), true))
+        return lease;
+    if (auto lease = dhclientStyle(joinPath(paths.dhclientDir, "dhclient.leases"), false))
+        return lease;
+    for (const std::string& path : matchingFiles(paths.networkManagerDir, "dhclient-", "-" + interface + ".lease"))
+        if (auto lease = dhclientStyle(path, true))
+            return lease;
+    for (const std::string& path : matchingFiles(paths.networkManagerDir, "internal-", "-" + interface + ".lease"))
+        if (auto lease = networkdStyle(path))
+            return lease;
+    return std::nullopt;
+}
+
+} // namespace wenlo::iphlpapi

@@ -1,0 +1,64 @@
+#pragma once
+// The local files the IP Helper module reads besides the kernel, and the parsers for them.
+// Nothing here sends anything anywhere; every file is read with a size cap and malformed lines are skipped.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wenlo::iphlpapi {
+
+/// Every file and folder the module looks at, in one place (tests replace them with mounts).
+struct SourcePaths {
+    std::string sysClassNet = "/sys/class/net";                ///< <if>/wireless, <if>/phy80211, <if>/device/driver
+    std::string udevData = "/run/udev/data";                   ///< n<ifindex>: hardware model from udev's database
+    std::string networkdLeases = "/run/systemd/netif/leases";  ///< <ifindex>: systemd-networkd's lease
+    std::string dhclientDir = "/var/lib/dhcp";                 ///< dhclient.<if>.leases, dhclient.leases
+    std::string networkManagerDir = "/var/lib/NetworkManager"; ///< dhclient-*-<if>.lease, internal-*-<if>.lease
+    std::string sambaConfig = "/etc/samba/smb.conf";           ///< [global] wins server
+};
+
+/// The paths of a running system.
+const SourcePaths& systemPaths();
+
+/// What a DHCP lease tells about an interface. Addresses are in network byte order; 0 = unknown.
+struct Lease {
+    std::uint32_t address = 0;           ///< the address leased (fixed-address / ADDRESS=)
+    std::uint32_t server = 0;            ///< the DHCP server
+    std::optional<std::int64_t> seconds; ///< lease time
+    std::optional<std::int64_t> expires; ///< end of the lease, seconds since the epoch (UTC)
+    std::vector<std::uint32_t> wins;     ///< NetBIOS name servers, in the order given
+};
+
+/// Reads a regular file of at most maxBytes; a larger file gives its last maxBytes when tail is set,
+/// nothing otherwise. Nothing for a missing or special file.
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail = false);
+
+/// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
+std::optional<std::uint32_t> parseIpv4(std::string_view text);
+
+/// The last lease block of a dhclient lease file for the interface. Blocks naming another interface
+/// are ignored; blocks naming none count only when anyInterface is set (a file kept for one interface).
+/// When acceptable is given, only leases of an address it accepts count.
+std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
+                                         const std::vector<std::uint32_t>& acceptable = {});
+
+/// A lease file in the KEY=VALUE form of systemd-networkd (also written by NetworkManager's own client).
+std::optional<Lease> parseNetworkdLease(std::string_view text);
+
+/// The WINS servers of Samba's configuration: "wins server" in the [global] section.
+std::vector<std::uint32_t> parseSambaWins(std::string_view text);
+
+/// The hardware model of an udev database entry: vendor and model from its hardware database, joined.
+std::string parseUdevModel(std::string_view text);
+
+/// The lease of an interface from the files of the DHCP clients, tried in order: systemd-networkd,
+/// dhclient (its own folder, then NetworkManager's), NetworkManager's own client. addresses are the
+/// interface's current IPv4 addresses; a lease of another address is stale and not used.
+std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
+                                   const std::vector<std::uint32_t>& addresses);
+
+} // namespace wenlo::iphlpapi

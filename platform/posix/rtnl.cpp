@@ -1,0 +1,462 @@
+#include "platform/posix/rtnl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <net/if.h> // before the linux/ headers, which define the same flags otherwise
+#include <linux/if_addr.h>
+#include <linux/if_arp.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace wenlo::rtnl {
+
+namespace {
+
+constexpr std::size_t kReceiveBuffer = 64 * 1024;
+constexpr int kReceiveTimeoutMs = 1000;
+constexpr int kDumpAttempts = 3;
+
+template <typename T> bool readStruct(std::span<const std::byte> bytes, T& out) {
+    if (bytes.size() < sizeof(T))
+        return false;
+    std::memcpy(&out, bytes.data(), sizeof(T));
+    return true;
+}
+
+/// Calls f(type, payload) for each well-formed attribute in bytes; stops at the first malformed one.
+template <typename F> void forEachAttribute(std::span<const std::byte> bytes, F&& f) {
+    while (bytes.size() >= sizeof(rtattr)) {
+        rtattr attr;
+        std::memcpy(&attr, bytes.data(), sizeof attr);
+        if (attr.rta_len < sizeof(rtattr) || attr.rta_len > bytes.size())
+            return;
+        f(static_cast<unsigned short>(attr.rta_type & NLA_TYPE_MASK),
+          bytes.subspan(RTA_LENGTH(0), attr.rta_len - RTA_LENGTH(0)));
+        const std::size_t step = RTA_ALIGN(attr.rta_len);
+        if (step >= bytes.size())
+            return;
+        bytes = bytes.subspan(step);
+    }
+}
+
+template <typename T> std::optional<T> attrValue(std::span<const std::byte> payload) {
+    T value;
+    if (!readStruct(payload, value))
+        return std::nullopt;
+    return value;
+}
+
+std::string attrString(std::span<const std::byte> payload) {
+    const char* text = reinterpret_cast<const char*>(payload.data());
+    return std::string(text, strnlen(text, payload.size()));
+}
+
+/// The family header and the attributes after it, or nothing when the message is too short.
+template <typename Header>
+bool splitMessage(std::span<const std::byte> message, std::uint16_t wantedType, Header& header,
+                  std::span<const std::byte>& attributes) {
+    nlmsghdr nlh;
+    if (!readStruct(message, nlh) || nlh.nlmsg_type != wantedType || nlh.nlmsg_len < NLMSG_LENGTH(sizeof(Header)) ||
+        nlh.nlmsg_len > message.size())
+        return false;
+    auto payload = message.subspan(NLMSG_HDRLEN, nlh.nlmsg_len - NLMSG_HDRLEN);
+    readStruct(payload, header);
+    const std::size_t skip = std::min<std::size_t>(NLMSG_ALIGN(sizeof(Header)), payload.size());
+    attributes = payload.subspan(skip);
+    return true;
+}
+
+class Socket {
+public:
+    Socket() {
+        fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd_ < 0)
+            return;
+        timeval tv{kReceiveTimeoutMs / 1000, (kReceiveTimeoutMs % 1000) * 1000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_nl local{};
+        local.nl_family = AF_NETLINK;
+        socklen_t len = sizeof local;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        portId_ = local.nl_pid;
+    }
+    ~Socket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+
+    /// Sends a dump request and hands every answer message to onMessage. Returns false on any failure,
+    /// including a dump the kernel marks as interrupted by a concurrent change.
+    template <typename Header>
+    bool dump(std::uint16_t type, const Header& header,
+              const std::function<void(std::span<const std::byte>)>& onMessage) {
+        static std::atomic<std::uint32_t> sequence{1};
+        const std::uint32_t seq = sequence.fetch_add(1, std::memory_order_relaxed);
+
+        struct {
+            nlmsghdr nlh;
+            Header body;
+        } request{};
+        request.nlh.nlmsg_len = NLMSG_LENGTH(sizeof(Header));
+        request.nlh.nlmsg_type = type;
+        request.nlh.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.nlh.nlmsg_seq = seq;
+        request.body = header;
+
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        ssize_t sent;
+        do {
+            sent = sendto(fd_, &request, request.nlh.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        } while (sent < 0 && errno == EINTR);
+        if (sent != static_cast<ssize_t>(request.nlh.nlmsg_len))
+            return false;
+
+        std::vector<std::byte> buffer(kReceiveBuffer);
+        bool interrupted = false;
+        for (;;) {
+            sockaddr_nl from{};
+            iovec iov{buffer.data(), buffer.size()};
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof from;
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            const ssize_t got = recvmsg(fd_, &msg, 0);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false; // time-out or error
+            }
+            if (msg.msg_flags & MSG_TRUNC)
+                return false;
+            if (from.nl_pid != 0)
+                continue; // not from the kernel
+
+            std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
+            while (rest.size() >= sizeof(nlmsghdr)) {
+                nlmsghdr nlh;
+                std::memcpy(&nlh, rest.data(), sizeof nlh);
+                if (nlh.nlmsg_len < sizeof(nlmsghdr) || nlh.nlmsg_len > rest.size())
+                    return false;
+                const auto message = rest.first(nlh.nlmsg_len);
+                const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN(nlh.nlmsg_len), rest.size());
+                rest = rest.subspan(step);
+
+                if (nlh.nlmsg_seq != seq || (nlh.nlmsg_pid != 0 && nlh.nlmsg_pid != portId_))
+                    continue; // an answer to some other request
+                if (nlh.nlmsg_flags & NLM_F_DUMP_INTR)
+                    interrupted = true;
+                if (nlh.nlmsg_type == NLMSG_DONE) {
+                    int status = 0;
+                    readStruct(message.subspan(NLMSG_HDRLEN), status);
+                    return status >= 0 && !interrupted;
+                }
+                if (nlh.nlmsg_type == NLMSG_ERROR) {
+                    nlmsgerr err{};
+                    if (!readStruct(message.subspan(NLMSG_HDRLEN), err))
+                        return false;
+                    if (err.error != 0)
+                        return false;
+                    continue; // an acknowledgement
+                }
+                if (nlh.nlmsg_type == NLMSG_NOOP || nlh.nlmsg_type == NLMSG_OVERRUN)
+                    continue;
+                onMessage(message);
+                if (!(nlh.nlmsg_flags & NLM_F_MULTI))
+                    return !interrupted;
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::uint32_t portId_ = 0;
+};
+
+template <typename Header, typename T, typename Parse>
+bool dumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vector<T>& out, Parse parse) {
+    for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+        out.clear();
+        if (socket.dump(type, header, [&](std::span<const std::byte> message) { parse(message, out); }))
+            return true;
+    }
+    out.clear();
+    return false;
+}
+
+} // namespace
+
+bool Address::secondary() const {
+    return flags & IFA_F_SECONDARY;
+}
+bool Address::permanent() const {
+    return flags & IFA_F_PERMANENT;
+}
+bool Route::isDefault() const {
+    return dstLen == 0;
+}
+
+std::optional<Link> parseLink(std::span<const std::byte> message) {
+    ifinfomsg ifi{};
+    std::span<const std::byte> attributes;
+    if (!splitMessage(message, RTM_NEWLINK, ifi, attributes))
+        return std::nullopt;
+    Link link;
+    link.index = ifi.ifi_index;
+    link.flags = ifi.ifi_flags;
+    link.type = ifi.ifi_type;
+    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+        switch (type) {
+        case IFLA_IFNAME:
+            link.name = attrString(payload);
+            break;
+        case IFLA_ADDRESS:
+            link.hardware.assign(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                 reinterpret_cast<const std::uint8_t*>(payload.data()) + payload.size());
+            break;
+        case IFLA_IFALIAS:
+            link.alias = attrString(payload);
+            break;
+        case IFLA_OPERSTATE:
+            if (auto v = attrValue<std::uint8_t>(payload))
+                link.operState = *v;
+            break;
+        case IFLA_LINKINFO:
+            forEachAttribute(payload, [&](unsigned short inner, std::span<const std::byte> innerPayload) {
+                if (inner == IFLA_INFO_KIND)
+                    link.kind = attrString(innerPayload);
+            });
+            break;
+        default:
+            break;
+        }
+    });
+    if (link.index <= 0)
+        return std::nullopt;
+    return link;
+}
+
+std::optional<Address> parseAddress(std::span<const std::byte> message) {
+    ifaddrmsg ifa{};
+    std::span<const std::byte> attributes;
+    if (!splitMessage(message, RTM_NEWADDR, ifa, attributes) || ifa.ifa_family != AF_INET)
+        return std::nullopt;
+    Address address;
+    address.index = static_cast<int>(ifa.ifa_index);
+    address.prefixLen = ifa.ifa_prefixlen;
+    address.flags = ifa.ifa_flags;
+    address.scope = ifa.ifa_scope;
+    std::optional<std::uint32_t> local, peer;
+    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+        switch (type) {
+        case IFA_LOCAL:
+            local = attrValue<std::uint32_t>(payload);
+            break;
+        case IFA_ADDRESS:
+            peer = attrValue<std::uint32_t>(payload);
+            break;
+        case IFA_FLAGS:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                address.flags = *v;
+            break;
+        case IFA_CACHEINFO:
+            if (auto v = attrValue<ifa_cacheinfo>(payload)) {
+                address.hasCacheInfo = true;
+                address.created = v->cstamp;
+                address.updated = v->tstamp;
+                address.validLft = v->ifa_valid;
+                address.preferLft = v->ifa_prefered;
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    if (local)
+        address.address = *local;
+    else if (peer)
+        address.address = *peer;
+    else
+        return std::nullopt;
+    if (address.index <= 0 || address.prefixLen > 32)
+        return std::nullopt;
+    return address;
+}
+
+bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
+    rtmsg rtm{};
+    std::span<const std::byte> attributes;
+    if (!splitMessage(message, RTM_NEWROUTE, rtm, attributes) || rtm.rtm_family != AF_INET || rtm.rtm_dst_len > 32)
+        return false;
+    Route route;
+    route.table = rtm.rtm_table;
+    route.protocol = rtm.rtm_protocol;
+    route.type = rtm.rtm_type;
+    route.scope = rtm.rtm_scope;
+    route.flags = rtm.rtm_flags;
+    route.dstLen = rtm.rtm_dst_len;
+    std::span<const std::byte> multipath;
+    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+        switch (type) {
+        case RTA_TABLE:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.table = *v;
+            break;
+        case RTA_DST:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.dst = *v;
+            break;
+        case RTA_GATEWAY:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.gateway = *v;
+            break;
+        case RTA_OIF:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.oif = static_cast<int>(*v);
+            break;
+        case RTA_PRIORITY:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.priority = *v;
+            break;
+        case RTA_MULTIPATH:
+            multipath = payload;
+            break;
+        default:
+            break;
+        }
+    });
+    if (multipath.empty()) {
+        out.push_back(route);
+        return true;
+    }
+    // Each next hop: an rtnexthop header followed by its own attributes, rtnh_len bytes in all.
+    while (multipath.size() >= sizeof(rtnexthop)) {
+        rtnexthop hop;
+        std::memcpy(&hop, multipath.data(), sizeof hop);
+        if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > multipath.size())
+            break;
+        Route each = route;
+        each.oif = hop.rtnh_ifindex;
+        each.flags |= hop.rtnh_flags;
+        each.gateway = 0;
+        forEachAttribute(multipath.subspan(RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
+                         [&](unsigned short type, std::span<const std::byte> payload) {
+                             if (type == RTA_GATEWAY)
+                                 each.gateway = attrValue<std::uint32_t>(payload).value_or(0);
+                         });
+        out.push_back(each);
+        const std::size_t step = RTNH_ALIGN(hop.rtnh_len);
+        if (step >= multipath.size())
+            break;
+        multipath = multipath.subspan(step);
+    }
+    return true;
+}
+
+Snapshot readSnapshot() {
+    Snapshot snapshot;
+    Socket socket;
+    if (!socket.valid())
+        return snapshot;
+
+    ifinfomsg linkRequest{};
+    linkRequest.ifi_family = AF_UNSPEC;
+    ifaddrmsg addressRequest{};
+    addressRequest.ifa_family = AF_INET;
+    rtmsg routeRequest{};
+    routeRequest.rtm_family = AF_INET;
+    routeRequest.rtm_table = RT_TABLE_UNSPEC;
+
+    const bool ok = dumpInto(socket, RTM_GETLINK, linkRequest, snapshot.links,
+                             [](std::span<const std::byte> m, std::vector<Link>& out) {
+                                 if (auto link = parseLink(m))
+                                     out.push_back(std::move(*link));
+                             }) &&
+                    dumpInto(socket, RTM_GETADDR, addressRequest, snapshot.addresses,
+                             [](std::span<const std::byte> m, std::vector<Address>& out) {
+                                 if (auto address = parseAddress(m))
+                                     out.push_back(*address);
+                             }) &&
+                    dumpInto(socket, RTM_GETROUTE, routeRequest, snapshot.routes,
+                             [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); });
+    if (!ok)
+        return Snapshot{};
+    std::stable_sort(snapshot.links.begin(), snapshot.links.end(),
+                     [](const Link& a, const Link& b) { return a.index < b.index; });
+    snapshot.ok = true;
+    return snapshot;
+}
+
+const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex) {
+    const Route* bestMain = nullptr;
+    const Route* bestOther = nullptr;
+    for (const Route& route : routes) {
+        if (!route.isDefault() || route.type != RTN_UNICAST || route.oif <= 0 || route.table == RT_TABLE_LOCAL)
+            continue;
+        if (route.flags & (RTNH_F_DEAD | RTNH_F_LINKDOWN))
+            continue;
+        if (ifindex > 0 && route.oif != ifindex)
+            continue;
+        const Route*& best = route.table == RT_TABLE_MAIN ? bestMain : bestOther;
+        if (!best || route.priority < best->priority)
+            best = &route;
+    }
+    return bestMain ? bestMain : bestOther;
+}
+
+std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
+    std::vector<int> interfaces;
+    for (const Link& link : snapshot.links) {
+        constexpr unsigned wanted = IFF_UP | IFF_RUNNING;
+        if ((link.flags & wanted) == wanted && !(link.flags & IFF_LOOPBACK))
+            interfaces.push_back(link.index);
+    }
+    std::sort(interfaces.begin(), interfaces.end());
+
+    // The preferred default route counts only when it leaves through an interface listed here.
+    std::vector<Route> usable;
+    for (const Route& route : snapshot.routes)
+        if (std::binary_search(interfaces.begin(), interfaces.end(), route.oif))
+            usable.push_back(route);
+    if (const Route* route = preferredDefaultRoute(usable)) {
+        auto it = std::find(interfaces.begin(), interfaces.end(), route->oif);
+        std::rotate(interfaces.begin(), it, it + 1);
+    }
+
+    std::vector<std::uint32_t> result;
+    for (int index : interfaces) {
+        for (bool wantSecondary : {false, true})
+            for (const Address& address : snapshot.addresses)
+                if (address.index == index && address.secondary() == wantSecondary)
+                    result.push_back(address.address);
+    }
+    return result;
+}
+
+std::vector<std::uint32_t> hostAddresses() {
+    const Snapshot snapshot = readSnapshot();
+    if (!snapshot.ok)
+        return {};
+    return orderHostAddresses(snapshot);
+}
+
+} // namespace wenlo::rtnl
