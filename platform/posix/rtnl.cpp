@@ -412,8 +412,6 @@ const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex
     for (const Route& route : routes) {
         if (!route.isDefault() || route.type != RTN_UNICAST || route.oif <= 0 || route.table == RT_TABLE_LOCAL)
             continue;
-        if (route.flags & (RTNH_F_DEAD | RTNH_F_LINKDOWN))
-            continue;
         if (ifindex > 0 && route.oif != ifindex)
             continue;
         const Route*& best = route.table == RT_TABLE_MAIN ? bestMain : bestOther;

@@ -1,0 +1,257 @@
+// The host's own addresses: rtnl::hostAddresses() and gethostbyname(own name), checked inside private
+// network namespaces where the test decides which interfaces, addresses and routes exist.
+
+#include "fixtures/netns.h"
+#include "platform/posix/rtnl.h"
+#include "platform/sockets.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+QString dotted(std::uint32_t address) {
+    in_addr in{address};
+    return QString::fromLatin1(inet_ntoa(in));
+}
+
+std::uint32_t ip(const char* text) {
+    in_addr in{};
+    inet_pton(AF_INET, text, &in);
+    return in.s_addr;
+}
+
+/// A veth pair named <name>0/<name>1 with fixed interface indexes, both ends up.
+std::vector<std::string> vethPair(const std::string& name, int index) {
+    return {"ip link add " + name + "0 index " + std::to_string(index) + " type veth peer name " + name + "1 index " +
+                std::to_string(index + 1),
+            "ip link set " + name + "0 up", "ip link set " + name + "1 up"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+/// Both answers, as "rtnl-list|gethostbyname-list", each comma-separated.
+std::string lookUpBoth() {
+    QStringList fromKernel;
+    for (std::uint32_t address : wenlo::rtnl::hostAddresses())
+        fromKernel << dotted(address);
+
+    QStringList fromLookup;
+    char name[256];
+    if (wenlo::platform::gethostname(name, sizeof name) != 0)
+        return "gethostname failed";
+    const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname(name);
+    if (!entry)
+        return "gethostbyname gave null";
+    if (entry->h_addrtype != AF_INET || entry->h_length != 4)
+        return "gethostbyname gave a non-IPv4 entry";
+    for (char** p = entry->h_addr_list; *p; ++p) {
+        std::uint32_t address;
+        std::memcpy(&address, *p, 4);
+        fromLookup << dotted(address);
+    }
+    return (fromKernel.join(',') + '|' + fromLookup.join(',')).toStdString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(wenlo::rtnl::Snapshot)
+
+class HostLookupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ownAddresses_data() {
+        QTest::addColumn<std::vector<std::string>>("setup");
+        QTest::addColumn<bool>("loopbackUp");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("one veth address") << (vethPair("a", 10) + std::vector<std::string>{
+                                                  "ip addr add 10.0.1.2/24 dev a0"})
+                                          << false << QStringList{"10.0.1.2"};
+        // The lower-metric default route picks the first interface, whichever index it has.
+        QTest::newRow("lower metric on the higher index")
+            << (vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip route add default via 10.0.1.1 dev x0 metric 200",
+                                         "ip route add default via 10.0.2.1 dev y0 metric 100"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2"};
+        QTest::newRow("lower metric on the lower index")
+            << (vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip route add default via 10.0.1.1 dev x0 metric 100",
+                                         "ip route add default via 10.0.2.1 dev y0 metric 200"})
+            << false << QStringList{"10.0.1.2", "10.0.2.2"};
+        QTest::newRow("main table wins over a lower metric elsewhere")
+            << (vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip route add default via 10.0.2.1 dev y0 metric 500",
+                                         "ip route add default via 10.0.1.1 dev x0 metric 1 table 100"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2"};
+        QTest::newRow("other table when main has no default")
+            << (vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip route add default via 10.0.2.1 dev y0 table 100"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2"};
+        QTest::newRow("down interface skipped")
+            << (vethPair("a", 10) + vethPair("b", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 10.0.2.2/24 dev b0",
+                                         "ip link set b0 down", "ip route add default via 10.0.1.1 dev a0"})
+            << false << QStringList{"10.0.1.2"};
+        // The peer down leaves the interface up but not running.
+        QTest::newRow("up but not running skipped")
+            << (vethPair("a", 10) + vethPair("b", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 10.0.2.2/24 dev b0",
+                                         "ip link set b1 down"})
+            << false << QStringList{"10.0.1.2"};
+        QTest::newRow("secondary after primary")
+            << (vethPair("a", 10) + vethPair("b", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 10.0.1.3/24 dev a0",
+                                         "ip addr add 10.0.9.9/24 dev a0", "ip addr add 10.0.2.2/24 dev b0",
+                                         "ip route add default via 10.0.2.1 dev b0"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2", "10.0.9.9", "10.0.1.3"};
+        QTest::newRow("loopback only") << std::vector<std::string>{} << true << QStringList{};
+        QTest::newRow("no interface up") << vethPair("a", 10) + std::vector<std::string>{"ip link set a0 down"}
+                                         << false << QStringList{};
+    }
+
+    void ownAddresses() {
+        QFETCH(std::vector<std::string>, setup);
+        QFETCH(bool, loopbackUp);
+        QFETCH(QStringList, expected);
+        WENLO_NEED_NETNS();
+
+        wenlo::test::NetnsOptions options;
+        options.loopbackUp = loopbackUp;
+        const auto result = wenlo::test::runInNetns(setup, lookUpBoth, options);
+        QVERIFY2(result.ok, result.error.c_str());
+
+        const QStringList parts = QString::fromStdString(result.output).split('|');
+        QCOMPARE(parts.size(), 2);
+        const QStringList fromKernel = parts[0].split(',', Qt::SkipEmptyParts);
+        const QStringList fromLookup = parts[1].split(',', Qt::SkipEmptyParts);
+        QCOMPARE(fromKernel, expected);
+        QCOMPARE(fromLookup, expected.isEmpty() ? QStringList{"127.0.0.1"} : expected);
+    }
+
+    // Orders the kernel could send that the namespaces above cannot produce on demand.
+    void orderOfSnapshot_data() {
+        QTest::addColumn<wenlo::rtnl::Snapshot>("snapshot");
+        QTest::addColumn<QStringList>("expected");
+
+        const std::uint32_t upRunning = IFF_UP | IFF_RUNNING;
+        auto link = [](int index, std::uint32_t flags) {
+            wenlo::rtnl::Link l;
+            l.index = index;
+            l.flags = flags;
+            return l;
+        };
+        auto address = [](int index, const char* text, bool secondary) {
+            wenlo::rtnl::Address a;
+            a.index = index;
+            a.address = ip(text);
+            a.prefixLen = 24;
+            a.flags = secondary ? IFA_F_SECONDARY : 0;
+            return a;
+        };
+        auto route = [](int oif, std::uint32_t metric, std::uint32_t table) {
+            wenlo::rtnl::Route r;
+            r.oif = oif;
+            r.priority = metric;
+            r.table = table;
+            r.type = RTN_UNICAST;
+            return r;
+        };
+
+        wenlo::rtnl::Snapshot secondaryFirst;
+        secondaryFirst.links = {link(3, upRunning)};
+        secondaryFirst.addresses = {address(3, "10.0.0.3", true), address(3, "10.0.0.2", false)};
+        QTest::newRow("secondary sent first") << secondaryFirst << QStringList{"10.0.0.2", "10.0.0.3"};
+
+        wenlo::rtnl::Snapshot routeOnDown;
+        routeOnDown.links = {link(2, upRunning), link(5, IFF_UP), link(7, upRunning)};
+        routeOnDown.addresses = {address(2, "10.0.2.1", false), address(5, "10.0.5.1", false),
+                                 address(7, "10.0.7.1", false)};
+        routeOnDown.routes = {route(5, 1, RT_TABLE_MAIN), route(7, 50, RT_TABLE_MAIN), route(2, 0, RT_TABLE_LOCAL)};
+        QTest::newRow("best route on a down interface, local table ignored")
+            << routeOnDown << QStringList{"10.0.7.1", "10.0.2.1"};
+
+        wenlo::rtnl::Snapshot loopback;
+        loopback.links = {link(1, upRunning | IFF_LOOPBACK)};
+        loopback.addresses = {address(1, "127.0.0.1", false)};
+        loopback.routes = {route(1, 0, RT_TABLE_MAIN)};
+        QTest::newRow("loopback left out") << loopback << QStringList{};
+    }
+
+    void orderOfSnapshot() {
+        QFETCH(wenlo::rtnl::Snapshot, snapshot);
+        QFETCH(QStringList, expected);
+        QStringList got;
+        for (std::uint32_t address : wenlo::rtnl::orderHostAddresses(snapshot))
+            got << dotted(address);
+        QCOMPARE(got, expected);
+    }
+
+    // A kernel message cut short or with a lying attribute length must not be read past its end.
+    void malformedAddressMessage_data() {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("attributeLength");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<QString>("address");
+
+        QTest::newRow("whole") << 0 << 8 << true << "10.1.2.3";
+        QTest::newRow("attribute longer than the message") << 0 << 64 << false << "";
+        QTest::newRow("attribute length below its header") << 0 << 2 << false << "";
+        QTest::newRow("value cut off") << 2 << 8 << false << "";
+        QTest::newRow("header cut off") << 14 << 8 << false << "";
+    }
+
+    void malformedAddressMessage() {
+        QFETCH(int, cut);
+        QFETCH(int, attributeLength);
+        QFETCH(bool, parsed);
+        QFETCH(QString, address);
+
+        // nlmsghdr + ifaddrmsg + one IFA_LOCAL attribute, as the kernel lays it out.
+        std::vector<std::byte> message(NLMSG_LENGTH(sizeof(ifaddrmsg)) + RTA_LENGTH(4));
+        nlmsghdr nlh{};
+        nlh.nlmsg_type = RTM_NEWADDR;
+        ifaddrmsg ifa{};
+        ifa.ifa_family = AF_INET;
+        ifa.ifa_prefixlen = 24;
+        ifa.ifa_index = 4;
+        rtattr attr{};
+        attr.rta_type = IFA_LOCAL;
+        attr.rta_len = static_cast<unsigned short>(attributeLength);
+        const std::uint32_t value = ip("10.1.2.3");
+        std::memcpy(message.data() + NLMSG_HDRLEN, &ifa, sizeof ifa);
+        std::memcpy(message.data() + NLMSG_LENGTH(sizeof ifa), &attr, sizeof attr);
+        std::memcpy(message.data() + NLMSG_LENGTH(sizeof ifa) + RTA_LENGTH(0), &value, sizeof value);
+        message.resize(message.size() - static_cast<std::size_t>(cut));
+        nlh.nlmsg_len = static_cast<std::uint32_t>(message.size());
+        std::memcpy(message.data(), &nlh, sizeof nlh);
+
+        const auto result = wenlo::rtnl::parseAddress(message);
+        QCOMPARE(result.has_value(), parsed);
+        if (result) {
+            QCOMPARE(dotted(result->address), address);
+            QCOMPARE(result->index, 4);
+            QCOMPARE(int(result->prefixLen), 24);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(HostLookupTest)
+#include "hostlookup_test.moc"
