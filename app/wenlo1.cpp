@@ -12,6 +12,9 @@
 #include <map>
 #include <vector>
 
+// The pictures are compiled into a static library; nothing else would pull them in.
+static void initWindowResources() { Q_INIT_RESOURCE(wenlo); }
+
 namespace wenlo {
 
 TScanState ScanState;
@@ -88,6 +91,7 @@ const std::function<void(TForm3&)> kEventBindings[] = {
 
 TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     Form3 = this;
+    initWindowResources();
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
     applyLayout();
     bindEvents();

@@ -1,0 +1,227 @@
+#include "app/application.h"
+#include "fixtures/form_fixture.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace wenlo;
+using namespace wenlo::test;
+
+namespace {
+int px(int layoutPixels) { return qRound(layoutPixels * 96.0 / 120.0); }
+const QColor windowText; // invalid: the system's window-text colour
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        resetScanState();
+        form = std::make_unique<TForm3>(recordingServices(host, rec));
+    }
+    void cleanup() { form.reset(); }
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<bool>("sizesToCaption");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("shown");
+
+        const QColor blue(0, 0, 255), black(0, 0, 0);
+        auto row = [](const char* name, const char* kind, const char* parent, QRect r, bool autoSize,
+                      const QString& caption, int points, bool bold, bool underline, QColor colour,
+                      bool enabled = true, bool shown = true) {
+            QTest::newRow(name) << QString(name) << QString(kind) << QString(parent) << r << autoSize << caption
+                                << points << bold << underline << colour << enabled << shown;
+        };
+        row("Label1", "wenlo::TLabel", "Form3", {16, 16, 36, 24}, true, "IP: ", 12, true, false, black);
+        row("Label2", "wenlo::TLabel", "Form3", {16, 46, 82, 21}, true, "Comment: ", 10, false, false, windowText);
+        row("Label4", "wenlo::TLabel", "Form3", {74, 16, 623, 24}, false, "Not  Defined", 12, true, false, blue);
+        row("Label5", "wenlo::TLabel", "Form3", {16, 67, 716, 25}, false, "", 10, true, false, blue);
+        row("OptionsPanel", "wenlo::TPanel", "Form3", {8, 88, 766, 207}, false, "", 8, false, false, windowText,
+            false, false);
+        row("BitBtn4", "wenlo::TBitBtn", "OptionsPanel", {328, 176, 75, 25}, false, "OK", 8, false, false,
+            windowText);
+        row("CheckBox1", "wenlo::TCheckBox", "OptionsPanel", {40, 32, 305, 41}, false,
+            "Periodic tracking each 5 sec.", 10, false, false, windowText);
+        row("CheckBox2", "wenlo::TCheckBox", "OptionsPanel", {40, 79, 305, 26}, false, "Beep ON", 10, false, false,
+            windowText);
+        row("MainPanel", "wenlo::TPanel", "Form3", {8, 98, 777, 213}, false, "", 8, false, false, windowText);
+        row("Label3", "wenlo::TLabel", "MainPanel", {11, 10, 25, 16}, true, "Log:", 8, false, false, windowText);
+        row("Memo1", "wenlo::TMemo", "MainPanel", {16, 32, 625, 175}, false, "", 8, false, false, windowText);
+        row("BitBtn1", "wenlo::TBitBtn", "MainPanel", {691, 172, 75, 25}, false, "About", 8, false, false,
+            windowText);
+        row("BitBtn2", "wenlo::TBitBtn", "MainPanel", {691, 141, 75, 25}, false, "Options", 8, false, false,
+            windowText);
+        row("BitBtn3", "wenlo::TBitBtn", "MainPanel", {647, 98, 119, 25}, false, "START", 8, false, false,
+            windowText);
+        row("AboutPanel", "wenlo::TPanel", "Form3", {8, 98, 766, 199}, false, "", 8, false, false, windowText, false,
+            false);
+        row("Label6", "wenlo::TLabel", "AboutPanel", {8, 15, 250, 21}, true, "Wenlo, version 1.01", 10, true, false,
+            windowText);
+        row("Label7", "wenlo::TLabel", "AboutPanel", {8, 169, 462, 21}, true,
+            "Official Site Ormel for free download freshest version", 10, true, true, blue);
+        row("Label8", "wenlo::TLabel", "AboutPanel", {7, 129, 665, 16}, true,
+            "Installation/Deinstallation: This is portable version.  Just put the file into desirable location and "
+            "delete it as you need.",
+            8, false, false, windowText);
+        row("AboutOkBtn", "wenlo::TBitBtn", "AboutPanel", {672, 168, 75, 25}, false, "OK", 8, false, false,
+            windowText);
+        row("StaticText1", "wenlo::TStaticText", "AboutPanel", {8, 42, 739, 55}, false,
+            "  Function: Determines the current IP address of the   default  network adapter, as well as addresses "
+            "and some characteristics of all the other adapters.   If the option of tracking is on, beeps when "
+            "changing IP addresses.   It has a small event log.    The program is useful when configuring network "
+            "programs.",
+            8, false, false, windowText);
+        row("StaticText2", "wenlo::TStaticText", "AboutPanel", {8, 103, 151, 20}, true, "", 8, false, false,
+            windowText);
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(bool, sizesToCaption);
+        QFETCH(QString, caption);
+        QFETCH(int, points);
+        QFETCH(bool, bold);
+        QFETCH(bool, underline);
+        QFETCH(QColor, colour);
+        QFETCH(bool, enabled);
+        QFETCH(bool, shown);
+
+        auto* w = form->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(QString(w->metaObject()->className()), kind);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->pos(), QPoint(px(place.x()), px(place.y())));
+        if (sizesToCaption)
+            QCOMPARE(w->size(), w->sizeHint());
+        else
+            QCOMPARE(w->size(), QSize(px(place.width()), px(place.height())));
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        QCOMPARE(text, caption);
+        QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(w->font().pointSize(), points);
+        QCOMPARE(w->font().bold(), bold);
+        QCOMPARE(w->font().underline(), underline);
+        QCOMPARE(w->palette().color(QPalette::Active, QPalette::WindowText),
+                 colour.isValid() ? colour : QApplication::palette(w).color(QPalette::Active, QPalette::WindowText));
+        QCOMPARE(w->isEnabledTo(w->parentWidget()), enabled);
+        QCOMPARE(!w->isHidden(), shown);
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), caption);
+        }
+    }
+
+    void windowAndSettings() {
+        QCOMPARE(form->objectName(), QStringLiteral("Form3"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Wenlo1"));
+        QCOMPARE(form->size(), QSize(px(794), px(316)));
+        QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(form->font().pointSize(), 8);
+        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+        QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!form->Memo1->isReadOnly());
+        QCOMPARE(form->Memo1->LineCount(), 0);
+        QVERIFY(form->StaticText1->wordWrap());
+        QVERIFY(!form->Label4->wordWrap());
+        QVERIFY(!form->CheckBox1->isChecked());
+        QVERIFY(!form->CheckBox2->isChecked());
+        QVERIFY(!form->Timer1->Enabled());
+        QCOMPARE(form->Timer1->Interval(), 5000);
+        QCOMPARE(form->Timer1->objectName(), QStringLiteral("Timer1"));
+        for (TBitBtn* b : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->AboutOkBtn})
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        // The strip's second picture is the disabled one.
+        const QIcon start = form->BitBtn3->icon();
+        QVERIFY(start.pixmap(16, QIcon::Normal).toImage() != start.pixmap(16, QIcon::Disabled).toImage());
+        // 22 controls with their names.
+        int named = 0;
+        for (QObject* o : form->findChildren<QObject*>())
+            named += o->objectName().isEmpty() || o->objectName().startsWith("qt_") ? 0 : 1;
+        QCOMPARE(named, 22);
+    }
+
+    void tabOrder() {
+        QStringList chain;
+        QWidget* w = form->AboutOkBtn;
+        do {
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->focusPolicy() != Qt::NoFocus)
+                chain << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != form->AboutOkBtn);
+        QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1",
+                                     "BitBtn2", "BitBtn3"}));
+        for (QWidget* label : {static_cast<QWidget*>(form->Label4), static_cast<QWidget*>(form->StaticText1),
+                               static_cast<QWidget*>(form->MainPanel)})
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+
+    void errorMessageText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Access denied" << "Access denied.";
+        QTest::newRow("digit") << "Error 5" << "Error 5.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("exclamation") << "Oops!" << "Oops!";
+        QTest::newRow("blank") << "Trailing " << "Trailing ";
+        QTest::newRow("slash is above the stop") << "a/" << "a/.";
+        QTest::newRow("hyphen is below") << "a-" << "a-";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorMessageText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(ErrorMessageText(message.toStdString())), shown);
+    }
+
+    void exceptionInAHandlerIsShownAndTheProgramGoesOn() {
+        auto* app = qobject_cast<TApplication*>(qApp);
+        QVERIFY(app);
+        QStringList shown;
+        app->setErrorSink([&](const std::string& text) { shown << QString::fromStdString(text); });
+        QTimer::singleShot(0, [] { throw std::runtime_error("Not enough timers available"); });
+        QTimer::singleShot(0, [] { throw 42; });
+        bool after = false;
+        QTimer::singleShot(5, [&] { after = true; });
+        QTRY_VERIFY(after);
+        QCOMPARE(shown, (QStringList{"Not enough timers available.", ""}));
+        app->setErrorSink(nullptr);
+    }
+
+private:
+    FakeHost host;
+    Recorder rec;
+    std::unique_ptr<TForm3> form;
+};
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    AppTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_app.moc"
