@@ -81,8 +81,8 @@ std::optional<Address> parseAddress(std::span<const std::byte> message);
 bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out);
 
 /// The preferred IPv4 default route: the lowest metric among unicast default routes with an outgoing
-/// interface in the main table, else among those of other tables except the local one. ifindex > 0 restricts it to routes
-/// through that interface. Null when there is none.
+/// interface in the main table, else among those of other tables except the local one. ifindex > 0 restricts it to
+/// routes through that interface. Null when there is none.
 const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
 
 /// The ordering rule of hostAddresses() applied to a snapshot.

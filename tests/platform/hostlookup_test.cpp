@@ -78,9 +78,9 @@ private slots:
         QTest::addColumn<bool>("loopbackUp");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("one veth address") << (vethPair("a", 10) + std::vector<std::string>{
-                                                  "ip addr add 10.0.1.2/24 dev a0"})
-                                          << false << QStringList{"10.0.1.2"};
+        QTest::newRow("one veth address")
+            << (vethPair("a", 10) + std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0"}) << false
+            << QStringList{"10.0.1.2"};
         // The lower-metric default route picks the first interface, whichever index it has.
         QTest::newRow("lower metric on the higher index")
             << (vethPair("x", 10) + vethPair("y", 20) +
@@ -123,8 +123,8 @@ private slots:
                                          "ip route add default via 10.0.2.1 dev b0"})
             << false << QStringList{"10.0.2.2", "10.0.1.2", "10.0.9.9", "10.0.1.3"};
         QTest::newRow("loopback only") << std::vector<std::string>{} << true << QStringList{};
-        QTest::newRow("no interface up") << vethPair("a", 10) + std::vector<std::string>{"ip link set a0 down"}
-                                         << false << QStringList{};
+        QTest::newRow("no interface up") << vethPair("a", 10) + std::vector<std::string>{"ip link set a0 down"} << false
+                                         << QStringList{};
     }
 
     void ownAddresses() {
