@@ -1,0 +1,304 @@
+#include "fixtures/form_fixture.h"
+#include "ui/about.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace wenlo;
+using namespace wenlo::test;
+
+namespace {
+
+enum Mode { OneShot, TrackingStopped, TrackingRunning, OneShotTimerIdle, RunningViaAbout };
+enum Event { Start, Tick, OptionsBoxCleared, OptionsBoxTicked, AboutThenOk };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mode)
+Q_DECLARE_METATYPE(Event)
+
+class UiTest : public QObject {
+    Q_OBJECT
+
+    int checks() const {
+        int n = 0;
+        for (const auto& line : logLines(*form))
+            n += line.ends_with(": ADAPTERS INFO:  ") ? 1 : 0;
+        return n;
+    }
+
+    void verifyOnePanel() {
+        int shown = 0;
+        for (TPanel* p : {form->MainPanel, form->OptionsPanel, form->AboutPanel}) {
+            const bool visible = !p->isHidden();
+            const bool enabled = p->isEnabledTo(form.get());
+            QVERIFY2(visible == enabled, qPrintable(p->objectName()));
+            shown += visible ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+    }
+
+    void click(QAbstractButton* button) {
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        verifyOnePanel();
+    }
+
+    void options(bool tracking, std::optional<bool> beep = {}) {
+        click(form->BitBtn2);
+        if (form->CheckBox1->isChecked() != tracking)
+            QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, QPoint(5, form->CheckBox1->height() / 2));
+        if (beep && form->CheckBox2->isChecked() != *beep)
+            QTest::mouseClick(form->CheckBox2, Qt::LeftButton, {}, QPoint(5, form->CheckBox2->height() / 2));
+        click(form->BitBtn4);
+    }
+
+    void about() {
+        click(form->BitBtn1);
+        click(form->AboutOkBtn);
+    }
+
+    // A tick arrives only while the timer runs.
+    void tick() {
+        if (form->Timer1->Enabled())
+            emit form->Timer1->OnTimer();
+    }
+
+    void enter(Mode mode) {
+        switch (mode) {
+        case OneShot: break;
+        case TrackingStopped: options(true); break;
+        case TrackingRunning:
+            options(true);
+            click(form->BitBtn3);
+            break;
+        case OneShotTimerIdle: about(); break;
+        case RunningViaAbout:
+            options(true);
+            about();
+            break;
+        }
+    }
+
+private slots:
+    void init() {
+        resetScanState();
+        host = FakeHost{};
+        rec = Recorder{};
+        form = std::make_unique<TForm3>(recordingServices(host, rec));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void modes_data() {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<Event>("event");
+        QTest::addColumn<bool>("tracking");
+        QTest::addColumn<bool>("timer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("checksRun");
+
+        const QString start = "START", scan = "START Scan", stop = "Stop Scan";
+        struct Row {
+            const char* name;
+            Mode mode;
+            Event event;
+            bool tracking, timer;
+            QString caption;
+            int checks;
+        };
+        const Row rows[] = {
+            {"one-shot: START checks once", OneShot, Start, false, false, start, 1},
+            {"one-shot: no tick comes", OneShot, Tick, false, false, start, 0},
+            {"one-shot: options cleared", OneShot, OptionsBoxCleared, false, false, start, 0},
+            {"one-shot: options ticked", OneShot, OptionsBoxTicked, true, false, scan, 0},
+            {"one-shot: about starts the timer", OneShot, AboutThenOk, false, true, start, 0},
+            {"stopped: START starts the timer", TrackingStopped, Start, true, true, stop, 0},
+            {"stopped: no tick comes", TrackingStopped, Tick, true, false, scan, 0},
+            {"stopped: options cleared", TrackingStopped, OptionsBoxCleared, false, false, start, 0},
+            {"stopped: options ticked", TrackingStopped, OptionsBoxTicked, true, false, scan, 0},
+            {"stopped: about runs it, caption stays", TrackingStopped, AboutThenOk, true, true, scan, 0},
+            {"running: START stops, no check", TrackingRunning, Start, true, false, scan, 0},
+            {"running: a tick checks", TrackingRunning, Tick, true, true, stop, 1},
+            {"running: options cleared", TrackingRunning, OptionsBoxCleared, false, false, start, 0},
+            {"running: options ticked stops it", TrackingRunning, OptionsBoxTicked, true, false, scan, 0},
+            {"running: about resumes", TrackingRunning, AboutThenOk, true, true, stop, 0},
+            {"idle timer: START still checks", OneShotTimerIdle, Start, false, true, start, 1},
+            {"idle timer: ticks do nothing", OneShotTimerIdle, Tick, false, true, start, 0},
+            {"idle timer: options stops it", OneShotTimerIdle, OptionsBoxCleared, false, false, start, 0},
+            {"idle timer: options ticked", OneShotTimerIdle, OptionsBoxTicked, true, false, scan, 0},
+            {"idle timer: about again", OneShotTimerIdle, AboutThenOk, false, true, start, 0},
+            {"via about: START stops it", RunningViaAbout, Start, true, false, scan, 0},
+            {"via about: ticks check under START Scan", RunningViaAbout, Tick, true, true, scan, 1},
+            {"via about: options cleared", RunningViaAbout, OptionsBoxCleared, false, false, start, 0},
+            {"via about: options ticked", RunningViaAbout, OptionsBoxTicked, true, false, scan, 0},
+            {"via about: about again", RunningViaAbout, AboutThenOk, true, true, scan, 0},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << r.mode << r.event << r.tracking << r.timer << r.caption << r.checks;
+    }
+    void modes() {
+        QFETCH(Mode, mode);
+        QFETCH(Event, event);
+        QFETCH(bool, tracking);
+        QFETCH(bool, timer);
+        QFETCH(QString, caption);
+        QFETCH(int, checksRun);
+
+        enter(mode);
+        QCOMPARE(checks(), 0);
+        switch (event) {
+        case Start: click(form->BitBtn3); break;
+        case Tick: tick(); break;
+        case OptionsBoxCleared: options(false); break;
+        case OptionsBoxTicked: options(true); break;
+        case AboutThenOk: about(); break;
+        }
+        QCOMPARE(bool(ScanState.TrackingOn), tracking);
+        QCOMPARE(form->Timer1->Enabled(), timer);
+        QCOMPARE(form->BitBtn3->text(), caption);
+        QCOMPARE(checks(), checksRun);
+        QVERIFY(!form->MainPanel->isHidden());
+    }
+
+    void switchesPauseBetweenTheRightSteps() {
+        struct Snapshot {
+            bool timer, main, options, about;
+        };
+        std::vector<Snapshot> at;
+        auto services = recordingServices(host, rec);
+        services.Sleep = [&](unsigned ms) {
+            QCOMPARE(ms, 50u);
+            at.push_back({form->Timer1->Enabled(), !form->MainPanel->isHidden(), !form->OptionsPanel->isHidden(),
+                          !form->AboutPanel->isHidden()});
+        };
+        form.reset();
+        form = std::make_unique<TForm3>(services);
+        form->show();
+        options(true);
+        click(form->BitBtn3); // timer running
+        click(form->BitBtn1);
+        click(form->AboutOkBtn);
+        QCOMPARE(at.size(), 4u);
+        // Options: timer stopped first, then the pause, then the panels change.
+        QVERIFY(!at[0].timer && at[0].main && !at[0].options);
+        // Options OK: the pause comes before the panels change.
+        QVERIFY(at[1].options && !at[1].main);
+        QVERIFY(!at[2].timer && at[2].main && !at[2].about);
+        // About OK: the About panel is already hidden, the main panel not yet shown, the timer still off.
+        QVERIFY(!at[3].about && !at[3].main && !at[3].timer);
+    }
+
+    void optionsLoadFromTheFlagsAndOnlyOkStores() {
+        click(form->BitBtn2);
+        QVERIFY(!form->CheckBox1->isChecked());
+        QVERIFY(form->CheckBox2->isChecked()); // beeping starts on
+        QTest::mouseClick(form->CheckBox2, Qt::LeftButton, {}, QPoint(5, form->CheckBox2->height() / 2));
+        QCOMPARE(ScanState.BeepOn, 1); // nothing happens before OK
+        click(form->BitBtn4);
+        QCOMPARE(ScanState.BeepOn, 0);
+
+        // With beeping off a changed address is silent.
+        click(form->BitBtn3);
+        host.addresses = {{10, 0, 0, 9}};
+        click(form->BitBtn3);
+        QCOMPARE(rec.beeps, 0);
+        QCOMPARE(checks(), 2);
+    }
+
+    void timerKeepsItsIntervalWhenEnabledTwice() {
+        TTimer t;
+        t.setInterval(400);
+        QSignalSpy ticks(&t, &TTimer::OnTimer);
+        t.setEnabled(true);
+        QTest::qWait(150);
+        const int left = t.remainingTime();
+        QVERIFY(left >= 0 && left <= 260);
+        t.setEnabled(true); // changes nothing: no fresh interval
+        QVERIFY(t.remainingTime() <= left);
+        t.setEnabled(false);
+        QCOMPARE(t.remainingTime(), -1);
+        t.setEnabled(true); // a fresh full interval
+        QVERIFY(t.remainingTime() > 260);
+        t.setInterval(20);
+        QVERIFY(ticks.wait(1000));
+        t.setEnabled(false);
+        const int count = ticks.count();
+        QTest::qWait(80);
+        QCOMPARE(ticks.count(), count);
+    }
+
+    void linkTurnsFuchsiaAndOpensThePageOnEveryPress_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+    }
+    void linkTurnsFuchsiaAndOpensThePageOnEveryPress() {
+        QFETCH(Qt::MouseButton, button);
+        click(form->BitBtn1);
+        QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QTest::mousePress(form->Label7, button);
+        QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+        QTest::mousePress(form->Label7, button);
+        QCOMPARE(rec.shellCalls.size(), 2u);
+        for (const auto& call : rec.shellCalls) {
+            QCOMPARE(call.owner, static_cast<void*>(form.get()));
+            QCOMPARE(call.operation, std::string("open"));
+            QCOMPARE(call.file, std::string(EXPECTED_MAKER_PAGE));
+            QVERIFY(call.nullParameters && call.nullDirectory);
+            QCOMPARE(call.show, 9);
+        }
+        // The shell's failure is not the program's business: nothing is logged.
+        QCOMPARE(form->Memo1->LineCount(), 0);
+        // The colour stays after leaving and coming back.
+        click(form->AboutOkBtn);
+        click(form->BitBtn1);
+        QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+    }
+
+    void keyboardOperation() {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Memo1->setFocus();
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn3"}));
+
+        QTest::keyClick(form->BitBtn3, Qt::Key_Space);
+        QCOMPARE(checks(), 1);
+        QTest::keyClick(form->BitBtn3, Qt::Key_Return);
+        QCOMPARE(checks(), 2);
+
+        // Enter on Options opens it with the focus inside; Space ticks a box; Enter on OK goes back.
+        form->BitBtn2->setFocus();
+        QTest::keyClick(form->BitBtn2, Qt::Key_Enter);
+        QVERIFY(form->OptionsPanel->isAncestorOf(QApplication::focusWidget()));
+        form->CheckBox1->setFocus();
+        QTest::keyClick(form->CheckBox1, Qt::Key_Space);
+        QVERIFY(form->CheckBox1->isChecked());
+        QTest::keyClick(form->BitBtn4, Qt::Key_Return);
+        QVERIFY(!form->MainPanel->isHidden());
+        QVERIFY(form->MainPanel->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(form->BitBtn3->text(), QStringLiteral("START Scan"));
+
+        form->BitBtn1->setFocus();
+        QTest::keyClick(form->BitBtn1, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), form->AboutOkBtn);
+        QTest::keyClick(form->AboutOkBtn, Qt::Key_Space);
+        QVERIFY(form->MainPanel->isAncestorOf(QApplication::focusWidget()));
+    }
+
+private:
+    FakeHost host;
+    Recorder rec;
+    std::unique_ptr<TForm3> form;
+};
+
+QTEST_MAIN(UiTest)
+#include "test_ui.moc"
