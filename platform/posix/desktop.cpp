@@ -57,10 +57,11 @@ std::intptr_t ShellExecuteA(void*, const char* operation, const char* file, cons
 void InstallFallbackFonts() {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
         return;
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        if (QFile::exists(QString::fromLatin1(file)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    }
+    // Only the regular face: Wine's bold face renders as thin as the regular one, while the
+    // emboldened regular face looks as bold text should.
+    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(regular))
+        QFontDatabase::addApplicationFont(regular);
 }
 
 } // namespace wenlo::platform
