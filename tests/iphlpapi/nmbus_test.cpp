@@ -1,0 +1,169 @@
+// NetworkManager's leases over the system bus: a private bus daemon and a stand-in NetworkManager inside
+// a private namespace, asked through the built module.
+
+#include "fixtures/netns.h"
+#include "platform/iphlpapi.h"
+
+#include <QtDBus>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace wenlo::platform;
+
+namespace {
+
+constexpr const char* kBusAddress = "unix:path=/run/wenlo-test-bus";
+
+/// Answers the three questions the module asks NetworkManager, for the interface "v0" only.
+class FakeNetworkManager : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString member = message.member();
+        const QString path = message.path();
+        QDBusMessage reply;
+        if (member == "GetDeviceByIpIface") {
+            if (message.arguments().value(0).toString() == "v0")
+                reply = message.createReply(
+                    QVariant::fromValue(QDBusObjectPath("/org/freedesktop/NetworkManager/Devices/7")));
+            else
+                reply = message.createErrorReply("org.freedesktop.NetworkManager.UnknownDevice", "no such device");
+        } else if (member == "Get" && path.endsWith("/Devices/7") && message.arguments().value(1) == "Dhcp4Config") {
+            reply = message.createReply(QVariant::fromValue(
+                QDBusVariant(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/NetworkManager/DHCP4Config/3")))));
+        } else if (member == "Get" && path.endsWith("/DHCP4Config/3") && message.arguments().value(1) == "Options") {
+            const QVariantMap options{{"dhcp_server_identifier", "10.5.0.254"},
+                                      {"dhcp_lease_time", "1800"},
+                                      {"expiry", "1900000000"},
+                                      {"ip_address", "10.5.0.7"},
+                                      {"netbios_name_servers", "10.5.0.20 10.5.0.21"}};
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(options)));
+        } else {
+            reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+        }
+        connection.send(reply);
+        return true;
+    }
+};
+
+/// In a child process: joins the bus, takes NetworkManager's name, says so on ready, serves until killed.
+[[noreturn]] void serveFakeNetworkManager(int ready) {
+    // The test's application object came along with the fork; its event loop serves the bus here.
+    QDBusConnection bus = QDBusConnection::connectToBus(kBusAddress, "fake-nm");
+    FakeNetworkManager manager;
+    const bool ok = bus.isConnected() &&
+                    bus.registerVirtualObject("/org/freedesktop/NetworkManager", &manager, QDBusConnection::SubPath) &&
+                    bus.registerService("org.freedesktop.NetworkManager");
+    const char status = ok ? 'Y' : 'N';
+    (void)!write(ready, &status, 1);
+    close(ready);
+    if (!ok)
+        _exit(1);
+    QCoreApplication::exec();
+    _exit(0);
+}
+
+/// The bus daemon runs in the background; it would outlive the namespace's child if left alone.
+/// (It is the child's own child by now: the fixture makes the child a subreaper.)
+void stopBusDaemon() {
+    QFile file("/run/wenlo-test-bus.pid");
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const pid_t pid = pid_t(file.readAll().trimmed().toInt());
+    if (pid > 1 && kill(pid, SIGKILL) == 0)
+        waitpid(pid, nullptr, 0);
+}
+
+std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "pipe failed";
+    const pid_t server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        serveFakeNetworkManager(fds[1]);
+    }
+    close(fds[1]);
+    char status = 0;
+    const bool ready = read(fds[0], &status, 1) == 1 && status == 'Y';
+    close(fds[0]);
+
+    QJsonObject out;
+    if (ready) {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", kBusAddress, 1);
+        std::vector<std::uint64_t> storage(4096);
+        std::uint32_t size = std::uint32_t(storage.size() * 8);
+        auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
+        QElapsedTimer timer;
+        timer.start();
+        out["rc"] = double(getAdaptersInfo(records, &size));
+        out["ms"] = double(timer.elapsed());
+        for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(NO_ERROR) && r; r = r->Next)
+            out[QString::fromUtf8(r->AdapterName)] = QJsonObject{{"dhcp", double(r->DhcpEnabled)},
+                                                                 {"server", r->DhcpServer.IpAddress.String},
+                                                                 {"obtained", double(r->LeaseObtained)},
+                                                                 {"expires", double(r->LeaseExpires)},
+                                                                 {"wins1", r->PrimaryWinsServer.IpAddress.String},
+                                                                 {"wins2", r->SecondaryWinsServer.IpAddress.String}};
+    } else {
+        out["error"] = "the stand-in NetworkManager did not start";
+    }
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    stopBusDaemon();
+    return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+class IphlpapiBusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void leaseFromNetworkManager() {
+        WENLO_NEED_NETNS();
+        if (access("/usr/bin/dbus-daemon", X_OK) != 0)
+            QSKIP("dbus-daemon is not installed");
+        void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(module, dlerror());
+        auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
+        QVERIFY(getAdaptersInfo);
+
+        const std::vector<std::string> setup = {
+            "mount -t tmpfs tmpfs /run",
+            "mount -t tmpfs tmpfs /var/lib",
+            "ip link add v0 type veth peer name v1",
+            "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
+            "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
+            // Last, so that no failing command leaves it running; the body stops it.
+            "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork --nopidfile --print-pid "
+            ">/run/wenlo-test-bus.pid",
+        };
+        const auto result = wenlo::test::runInNetns(setup, [&] { return callModuleWithFakeManager(getAdaptersInfo); });
+        QVERIFY2(result.ok, result.error.c_str());
+        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+        QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
+        QCOMPARE(out["rc"].toInt(), int(NO_ERROR));
+        QVERIFY2(out["ms"].toInt() < 1000, "the bus questions took too long");
+
+        const QJsonObject v0 = out["v0"].toObject();
+        QCOMPARE(v0["dhcp"].toInt(), 1);
+        QCOMPARE(v0["server"].toString(), QString("10.5.0.254"));
+        QCOMPARE(v0["expires"].toInteger(), 1900000000);
+        QCOMPARE(v0["obtained"].toInteger(), 1900000000 - 1800);
+        QCOMPARE(v0["wins1"].toString(), QString("10.5.0.20"));
+        QCOMPARE(v0["wins2"].toString(), QString("10.5.0.21"));
+        // NetworkManager does not know v1: dynamic, but without a server.
+        const QJsonObject v1 = out["v1"].toObject();
+        QCOMPARE(v1["dhcp"].toInt(), 1);
+        QCOMPARE(v1["server"].toString(), QString("0.0.0.0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(IphlpapiBusTest)
+#include "nmbus_test.moc"
