@@ -58,7 +58,9 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
-int TMemo::LineCount() const { return document()->isEmpty() ? 0 : document()->blockCount(); }
+int TMemo::LineCount() const {
+    return document()->isEmpty() ? 0 : document()->blockCount();
+}
 
 QString TMemo::Line(int index) const {
     if (index < 0 || index >= LineCount())
@@ -132,7 +134,9 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
-TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 TTimer::TTimer(QObject* parent) : QObject(parent) {
     timer_.setInterval(1000);

@@ -37,8 +37,8 @@ constexpr Control kControls[] = {
     {"BitBtn3", Kind::BitBtn, "MainPanel", 647, 98, 119, 25, "START", WindowFont, false, true, true, 3,
      ":/wenlo/start.xpm", 2, 16},
     {"AboutPanel", Kind::Panel, nullptr, 8, 98, 766, 199, nullptr, WindowFont, false, false, false, 0, nullptr, 0, 0},
-    {"Label6", Kind::Label, "AboutPanel", 8, 15, 250, 21, "Wenlo, version 1.01", Bold10, true, true, true, -1,
-     nullptr, 0, 0},
+    {"Label6", Kind::Label, "AboutPanel", 8, 15, 250, 21, "Wenlo, version 1.01", Bold10, true, true, true, -1, nullptr,
+     0, 0},
     {"Label7", Kind::Label, "AboutPanel", 8, 169, 462, 21, "Official Site Ormel for free download freshest version",
      Link10, true, true, true, -1, nullptr, 0, 0},
     {"Label8", Kind::Label, "AboutPanel", 7, 129, 665, 16,
@@ -58,7 +58,11 @@ constexpr Control kControls[] = {
 
 } // namespace
 
-const Form& form() { return kForm; }
-std::span<const Control> controls() { return kControls; }
+const Form& form() {
+    return kForm;
+}
+std::span<const Control> controls() {
+    return kControls;
+}
 
 } // namespace wenlo::layout

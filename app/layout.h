@@ -36,13 +36,13 @@ struct Control {
     int left, top, width, height;
     const char* caption;
     Font font;
-    bool autoSize;      ///< labels: size to the caption
+    bool autoSize; ///< labels: size to the caption
     bool enabled;
     bool visible;
-    int tabOrder;       ///< -1: takes no focus
-    const char* glyph;  ///< picture resource, or null
+    int tabOrder;      ///< -1: takes no focus
+    const char* glyph; ///< picture resource, or null
     int numGlyphs;
-    int glyphSize;      ///< side of one picture, in layout pixels
+    int glyphSize; ///< side of one picture, in layout pixels
 };
 
 struct Form {
@@ -57,6 +57,8 @@ const Form& form();
 std::span<const Control> controls();
 
 /// Layout pixels (120 px/in) in Qt's logical pixels (96 px/in).
-constexpr int px(int layoutPixels) { return (layoutPixels * 4 + (layoutPixels >= 0 ? 2 : -2)) / 5; }
+constexpr int px(int layoutPixels) {
+    return (layoutPixels * 4 + (layoutPixels >= 0 ? 2 : -2)) / 5;
+}
 
 } // namespace wenlo::layout

@@ -13,7 +13,9 @@
 #include <vector>
 
 // The pictures are compiled into a static library; nothing else would pull them in.
-static void initWindowResources() { Q_INIT_RESOURCE(wenlo); }
+static void initWindowResources() {
+    Q_INIT_RESOURCE(wenlo);
+}
 
 namespace wenlo {
 
@@ -42,7 +44,8 @@ void applyFont(QWidget* w, const layout::Font& f) {
 QWidget* createControl(const layout::Control& c, QWidget* parent) {
     const QString caption = c.caption ? QString::fromLatin1(c.caption) : QString();
     switch (c.kind) {
-    case layout::Kind::Panel: return new TPanel(parent);
+    case layout::Kind::Panel:
+        return new TPanel(parent);
     case layout::Kind::Label: {
         auto* label = new TLabel(parent);
         label->setText(caption);
@@ -54,7 +57,8 @@ QWidget* createControl(const layout::Control& c, QWidget* parent) {
         text->setWordWrap(!c.autoSize);
         return text;
     }
-    case layout::Kind::Memo: return new TMemo(parent);
+    case layout::Kind::Memo:
+        return new TMemo(parent);
     case layout::Kind::BitBtn: {
         auto* button = new TBitBtn(parent);
         button->setText(caption);
@@ -180,7 +184,9 @@ void TForm3::bindEvents() {
         bind(*this);
 }
 
-void TForm3::setCaption(const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption)); }
+void TForm3::setCaption(const std::string& caption) {
+    setWindowTitle(QString::fromLocal8Bit(caption));
+}
 
 void TForm3::FormCreate() {
     platform::WSADATA data{};

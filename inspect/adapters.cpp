@@ -23,8 +23,7 @@ std::uint32_t AdapterResult = 0;
 void* AdapterBuffer = nullptr;
 
 // A zero-terminated text field, ending at the field's end when the zero byte is missing.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
+template <std::size_t N> std::string fieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 } // namespace

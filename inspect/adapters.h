@@ -17,7 +17,8 @@ std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength);
 /// Writes one block of lines for each adapter record in buffer, numbered from 0, following Next.
 /// Only records that lie wholly inside [buffer, buffer + size) are read; a Next that leaves the buffer,
 /// is misaligned or comes back to a record already written ends the walk. Returns the records written.
-std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size, const std::function<void(const std::string&)>& line);
+std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
+                               const std::function<void(const std::string&)>& line);
 
 /// Looks GetAdaptersInfo up in the IP Helper module, fetches the list with two calls and logs one block
 /// per adapter and the closing line; on any failure logs "Call to GetAdaptersInfo failed." instead.

@@ -6,7 +6,9 @@ namespace wenlo {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // 172.16.0.0/12: the run of digits that starts at the fifth character, read as a number, is 16..31.
 bool isPrivate172(std::string_view a) {

@@ -36,15 +36,21 @@ void appendDate(std::string& out, const platform::LocalDateTime& t, const std::s
         while (i + run < pattern.size() && pattern[i + run] == c)
             ++run;
         switch (c) {
-        case 'd': appendNumber(out, t.day, run >= 2 ? 2 : 1); break;
-        case 'M': appendNumber(out, t.month, run >= 2 ? 2 : 1); break;
+        case 'd':
+            appendNumber(out, t.day, run >= 2 ? 2 : 1);
+            break;
+        case 'M':
+            appendNumber(out, t.month, run >= 2 ? 2 : 1);
+            break;
         case 'y':
             if (run <= 2)
                 appendNumber(out, ((t.year % 100) + 100) % 100, 2);
             else
                 appendNumber(out, t.year, 4);
             break;
-        default: out.append(run, c); break;
+        default:
+            out.append(run, c);
+            break;
         }
         i += run;
     }

@@ -15,6 +15,8 @@ void LogEvent(const std::string& text) {
     memo->AddLine(QString::fromLocal8Bit(DateTimeToStr(stamp, Form3->regionalSettings()) + ": " + text));
 }
 
-void LogLine(const std::string& text) { Form3->Memo1->AddLine(QString::fromLocal8Bit(text)); }
+void LogLine(const std::string& text) {
+    Form3->Memo1->AddLine(QString::fromLocal8Bit(text));
+}
 
 } // namespace wenlo

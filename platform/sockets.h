@@ -12,11 +12,11 @@ struct in_addr {
 };
 
 struct hostent {
-    char* h_name;        ///< official name of the host
-    char** h_aliases;    ///< null-terminated list of aliases
-    short h_addrtype;    ///< address family (2 = IPv4)
-    short h_length;      ///< bytes per address (4)
-    char** h_addr_list;  ///< null-terminated list of addresses, each h_length bytes in network order
+    char* h_name;       ///< official name of the host
+    char** h_aliases;   ///< null-terminated list of aliases
+    short h_addrtype;   ///< address family (2 = IPv4)
+    short h_length;     ///< bytes per address (4)
+    char** h_addr_list; ///< null-terminated list of addresses, each h_length bytes in network order
 };
 
 struct WSADATA {

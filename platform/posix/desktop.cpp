@@ -33,15 +33,17 @@ ca_context* soundContext() {
 int MessageBeep(unsigned) {
     // Most Linux desktops keep the X bell silent; the event sound is what users hear.
     if (ca_context* c = soundContext()) {
-        if (ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
-                            nullptr) == CA_SUCCESS)
+        if (ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed", nullptr) ==
+            CA_SUCCESS)
             return 1;
     }
     QApplication::beep();
     return 1;
 }
 
-void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 std::intptr_t ShellExecuteA(void*, const char* operation, const char* file, const char*, const char*, int) {
     constexpr std::intptr_t errorFileNotFound = 2;

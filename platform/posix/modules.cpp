@@ -54,6 +54,8 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
     return reinterpret_cast<FARPROC>(::dlsym(module, procName));
 }
 
-int FreeLibrary(HMODULE module) { return module && ::dlclose(module) == 0 ? 1 : 0; }
+int FreeLibrary(HMODULE module) {
+    return module && ::dlclose(module) == 0 ? 1 : 0;
+}
 
 } // namespace wenlo::platform

@@ -28,15 +28,32 @@ std::string datePattern(std::string_view fmt) {
             spec = fmt[++i];
         }
         switch (spec) {
-        case 'd': out += noPad ? "d" : "dd"; break;
-        case 'e': out += "d"; break;
-        case 'm': out += noPad ? "M" : "MM"; break;
-        case 'Y': out += "yyyy"; break;
-        case 'y': out += "yy"; break;
-        case 'D': out += "MM/dd/yy"; break;
-        case 'F': out += "yyyy-MM-dd"; break;
-        case '%': out += '%'; break;
-        default: break; // weekday and month names have no place in a short date
+        case 'd':
+            out += noPad ? "d" : "dd";
+            break;
+        case 'e':
+            out += "d";
+            break;
+        case 'm':
+            out += noPad ? "M" : "MM";
+            break;
+        case 'Y':
+            out += "yyyy";
+            break;
+        case 'y':
+            out += "yy";
+            break;
+        case 'D':
+            out += "MM/dd/yy";
+            break;
+        case 'F':
+            out += "yyyy-MM-dd";
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            break; // weekday and month names have no place in a short date
         }
     }
     return out.empty() ? "M/d/yyyy" : out;
@@ -109,7 +126,12 @@ LocalDateTime Now() {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     ::localtime_r(&ts.tv_sec, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
             static_cast<int>(ts.tv_nsec / 1000000)};
 }
 

@@ -61,7 +61,9 @@ int WSAStartup(std::uint16_t versionRequested, WSADATA* data) {
     return 0;
 }
 
-int WSACleanup() { return 0; }
+int WSACleanup() {
+    return 0;
+}
 
 int gethostname(char* name, int namelen) {
     if (!name || namelen <= 0)

@@ -11,18 +11,17 @@ using namespace wenlo;
 using namespace wenlo::test;
 
 namespace {
-int px(int layoutPixels) { return qRound(layoutPixels * 96.0 / 120.0); }
+int px(int layoutPixels) {
+    return qRound(layoutPixels * 96.0 / 120.0);
+}
 const QColor windowText; // invalid: the system's window-text colour
 } // namespace
 
-class AppTest : public QObject {
+class AppTest : public QObject, FormFixture {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resetScanState();
-        form = std::make_unique<TForm3>(recordingServices(host, rec));
-    }
+    void init() { openForm(); }
     void cleanup() { form.reset(); }
 
     void layout_data() {
@@ -41,8 +40,8 @@ private slots:
 
         const QColor blue(0, 0, 255), black(0, 0, 0);
         auto row = [](const char* name, const char* kind, const char* parent, QRect r, bool autoSize,
-                      const QString& caption, int points, bool bold, bool underline, QColor colour,
-                      bool enabled = true, bool shown = true) {
+                      const QString& caption, int points, bool bold, bool underline, QColor colour, bool enabled = true,
+                      bool shown = true) {
             QTest::newRow(name) << QString(name) << QString(kind) << QString(parent) << r << autoSize << caption
                                 << points << bold << underline << colour << enabled << shown;
         };
@@ -50,23 +49,20 @@ private slots:
         row("Label2", "wenlo::TLabel", "Form3", {16, 46, 82, 21}, true, "Comment: ", 10, false, false, windowText);
         row("Label4", "wenlo::TLabel", "Form3", {74, 16, 623, 24}, false, "Not  Defined", 12, true, false, blue);
         row("Label5", "wenlo::TLabel", "Form3", {16, 67, 716, 25}, false, "", 10, true, false, blue);
-        row("OptionsPanel", "wenlo::TPanel", "Form3", {8, 88, 766, 207}, false, "", 8, false, false, windowText,
-            false, false);
-        row("BitBtn4", "wenlo::TBitBtn", "OptionsPanel", {328, 176, 75, 25}, false, "OK", 8, false, false,
-            windowText);
-        row("CheckBox1", "wenlo::TCheckBox", "OptionsPanel", {40, 32, 305, 41}, false,
-            "Periodic tracking each 5 sec.", 10, false, false, windowText);
+        row("OptionsPanel", "wenlo::TPanel", "Form3", {8, 88, 766, 207}, false, "", 8, false, false, windowText, false,
+            false);
+        row("BitBtn4", "wenlo::TBitBtn", "OptionsPanel", {328, 176, 75, 25}, false, "OK", 8, false, false, windowText);
+        row("CheckBox1", "wenlo::TCheckBox", "OptionsPanel", {40, 32, 305, 41}, false, "Periodic tracking each 5 sec.",
+            10, false, false, windowText);
         row("CheckBox2", "wenlo::TCheckBox", "OptionsPanel", {40, 79, 305, 26}, false, "Beep ON", 10, false, false,
             windowText);
         row("MainPanel", "wenlo::TPanel", "Form3", {8, 98, 777, 213}, false, "", 8, false, false, windowText);
         row("Label3", "wenlo::TLabel", "MainPanel", {11, 10, 25, 16}, true, "Log:", 8, false, false, windowText);
         row("Memo1", "wenlo::TMemo", "MainPanel", {16, 32, 625, 175}, false, "", 8, false, false, windowText);
-        row("BitBtn1", "wenlo::TBitBtn", "MainPanel", {691, 172, 75, 25}, false, "About", 8, false, false,
-            windowText);
+        row("BitBtn1", "wenlo::TBitBtn", "MainPanel", {691, 172, 75, 25}, false, "About", 8, false, false, windowText);
         row("BitBtn2", "wenlo::TBitBtn", "MainPanel", {691, 141, 75, 25}, false, "Options", 8, false, false,
             windowText);
-        row("BitBtn3", "wenlo::TBitBtn", "MainPanel", {647, 98, 119, 25}, false, "START", 8, false, false,
-            windowText);
+        row("BitBtn3", "wenlo::TBitBtn", "MainPanel", {647, 98, 119, 25}, false, "START", 8, false, false, windowText);
         row("AboutPanel", "wenlo::TPanel", "Form3", {8, 98, 766, 199}, false, "", 8, false, false, windowText, false,
             false);
         row("Label6", "wenlo::TLabel", "AboutPanel", {8, 15, 250, 21}, true, "Wenlo, version 1.01", 10, true, false,
@@ -77,8 +73,7 @@ private slots:
             "Installation/Deinstallation: This is portable version.  Just put the file into desirable location and "
             "delete it as you need.",
             8, false, false, windowText);
-        row("AboutOkBtn", "wenlo::TBitBtn", "AboutPanel", {672, 168, 75, 25}, false, "OK", 8, false, false,
-            windowText);
+        row("AboutOkBtn", "wenlo::TBitBtn", "AboutPanel", {672, 168, 75, 25}, false, "OK", 8, false, false, windowText);
         row("StaticText1", "wenlo::TStaticText", "AboutPanel", {8, 42, 739, 55}, false,
             "  Function: Determines the current IP address of the   default  network adapter, as well as addresses "
             "and some characteristics of all the other adapters.   If the option of tracking is on, beeps when "
@@ -173,8 +168,8 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w != form->AboutOkBtn);
-        QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1",
-                                     "BitBtn2", "BitBtn3"}));
+        QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
+                                     "BitBtn3"}));
         for (QWidget* label : {static_cast<QWidget*>(form->Label4), static_cast<QWidget*>(form->StaticText1),
                                static_cast<QWidget*>(form->MainPanel)})
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
@@ -183,14 +178,22 @@ private slots:
     void errorMessageText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Access denied" << "Access denied.";
-        QTest::newRow("digit") << "Error 5" << "Error 5.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("exclamation") << "Oops!" << "Oops!";
-        QTest::newRow("blank") << "Trailing " << "Trailing ";
-        QTest::newRow("slash is above the stop") << "a/" << "a/.";
-        QTest::newRow("hyphen is below") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Access denied"
+                                << "Access denied.";
+        QTest::newRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation") << "Oops!"
+                                     << "Oops!";
+        QTest::newRow("blank") << "Trailing "
+                               << "Trailing ";
+        QTest::newRow("slash is above the stop") << "a/"
+                                                 << "a/.";
+        QTest::newRow("hyphen is below") << "a-"
+                                         << "a-";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorMessageText() {
         QFETCH(QString, message);
@@ -211,11 +214,6 @@ private slots:
         QCOMPARE(shown, (QStringList{"Not enough timers available.", ""}));
         app->setErrorSink(nullptr);
     }
-
-private:
-    FakeHost host;
-    Recorder rec;
-    std::unique_ptr<TForm3> form;
 };
 
 int main(int argc, char** argv) {

@@ -6,17 +6,11 @@
 using namespace wenlo;
 using namespace wenlo::test;
 
-class CheckTest : public QObject {
+class CheckTest : public QObject, FormFixture {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resetScanState();
-        host = FakeHost{};
-        rec = Recorder{};
-        form = std::make_unique<TForm3>(recordingServices(host, rec));
-        form->show();
-    }
+    void init() { openForm(); }
     void cleanup() { form.reset(); }
 
     void classification_data() {
@@ -99,8 +93,9 @@ private slots:
                                            << "Address lookup failed: gethostname could not read this computer's name.";
         QTest::newRow("no host entry") << 1 << "office-pc: "
                                        << "Address lookup failed: gethostbyname found no entry for \"office-pc\".";
-        QTest::newRow("empty address list") << 2 << "office-pc: "
-                                            << "Address lookup failed: gethostbyname gave no address for \"office-pc\".";
+        QTest::newRow("empty address list")
+            << 2 << "office-pc: "
+            << "Address lookup failed: gethostbyname gave no address for \"office-pc\".";
     }
     void failedLookup() {
         QFETCH(int, fault);
@@ -134,11 +129,6 @@ private slots:
         QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
         QCOMPARE(rec.beeps, 2);
     }
-
-private:
-    FakeHost host;
-    Recorder rec;
-    std::unique_ptr<TForm3> form;
 };
 
 QTEST_MAIN(CheckTest)

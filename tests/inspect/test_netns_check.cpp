@@ -17,11 +17,11 @@ private slots:
                                   "ip link set v0 up", "ip link set v1 up"};
         QTest::newRow("private address on a veth")
             << pair + QStringList{"ip addr add 10.20.30.40/24 dev v0", "ip route add default via 10.20.30.1 dev v0"}
-            << QStringList{"[10.20.30.40] Wenlo 1.01", "Probably Grey (LAN)", "Adapter Desc: v0 - veth",
+            << QStringList{"[10.20.30.40] Wenlo 1.01",   "Probably Grey (LAN)",     "Adapter Desc: v0 - veth",
                            "Adapter Addr:  2-0-0-0-0-1", "IP Address: 10.20.30.40", "Gateway: 10.20.30.1"};
-        QTest::newRow("nothing but loopback") << QStringList{}
-                                              << QStringList{"[127.0.0.1] Wenlo 1.01", "Not connected (Local)",
-                                                             "Call to GetAdaptersInfo failed."};
+        QTest::newRow("nothing but loopback")
+            << QStringList{}
+            << QStringList{"[127.0.0.1] Wenlo 1.01", "Not connected (Local)", "Call to GetAdaptersInfo failed."};
     }
     void checkOnTheRealPlatform() {
         WENLO_NEED_NETNS();

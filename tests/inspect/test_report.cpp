@@ -68,14 +68,13 @@ const std::vector<std::string> workedExample = {
 
 } // namespace
 
-class ReportTest : public QObject {
+class ReportTest : public QObject, FormFixture {
     Q_OBJECT
 
     void open(const char* module) {
-        resetScanState();
         auto services = recordingServices(host, rec, module);
         services.RegionalSettings = dayMonthYear24;
-        form = std::make_unique<TForm3>(std::move(services));
+        openForm(std::move(services));
         if (ScanState.IpHelperModule) {
             configure = reinterpret_cast<Configure>(dlsym(ScanState.IpHelperModule, "FakeConfigure"));
             calls = reinterpret_cast<Calls>(dlsym(ScanState.IpHelperModule, "FakeCalls"));
@@ -130,13 +129,15 @@ private slots:
         QTest::addColumn<bool>("dhcp");
         QTest::addColumn<bool>("wins");
         QTest::addColumn<QStringList>("tail");
-        QTest::newRow("dhcp on, wins off") << true << false
-                                           << QStringList{"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1",
-                                                          "Lease Obtained:1273741507", "Have Wins: No"};
+        QTest::newRow("dhcp on, wins off")
+            << true << false
+            << QStringList{"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1", "Lease Obtained:1273741507", "Have Wins: No"};
         QTest::newRow("dhcp off, wins off") << false << false << QStringList{"DHCP Enabled: No", "Have Wins: No"};
         QTest::newRow("both on") << true << true
-                                 << QStringList{"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1",
-                                                "Lease Obtained:1273741507", "Have Wins: Yes",
+                                 << QStringList{"DHCP Enabled: Yes",
+                                                "DHCP Server: 10.0.0.1",
+                                                "Lease Obtained:1273741507",
+                                                "Have Wins: Yes",
                                                 "Primary Wins Server: 192.168.1.2",
                                                 "Secondary Wins Server: 192.168.1.3"};
     }
@@ -249,9 +250,6 @@ private slots:
     }
 
 private:
-    FakeHost host;
-    Recorder rec;
-    std::unique_ptr<TForm3> form;
     Configure configure = nullptr;
     Calls calls = nullptr;
 };

@@ -12,14 +12,11 @@ using namespace wenlo::test;
 Q_DECLARE_METATYPE(platform::RegionalSettings)
 Q_DECLARE_METATYPE(platform::LocalDateTime)
 
-class LogTest : public QObject {
+class LogTest : public QObject, FormFixture {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resetScanState();
-        form = std::make_unique<TForm3>(recordingServices(host, rec));
-    }
+    void init() { openForm(); }
     void cleanup() { form.reset(); }
 
     void dateTimeText_data() {
@@ -41,18 +38,19 @@ private slots:
 
         QTest::newRow("US morning") << us << fixedMorning() << "5/13/2010 9:05:07 AM";
         QTest::newRow("day.month.year 24h") << dmy << fixedMorning() << "13.05.2010 9:05:07";
-        QTest::newRow("midnight, any ms: date only") << dmy << platform::LocalDateTime{2010, 5, 13, 0, 0, 0, 999}
-                                                     << "13.05.2010";
+        QTest::newRow("midnight, any ms: date only")
+            << dmy << platform::LocalDateTime{2010, 5, 13, 0, 0, 0, 999} << "13.05.2010";
         QTest::newRow("US midnight") << us << platform::LocalDateTime{2010, 5, 13, 0, 0, 0, 0} << "5/13/2010";
-        QTest::newRow("one second past midnight, 12h") << us << platform::LocalDateTime{2010, 5, 13, 0, 0, 1, 0}
-                                                       << "5/13/2010 12:00:01 AM";
-        QTest::newRow("noon is PM") << us << platform::LocalDateTime{2010, 12, 1, 12, 0, 0, 0} << "12/1/2010 12:00:00 PM";
+        QTest::newRow("one second past midnight, 12h")
+            << us << platform::LocalDateTime{2010, 5, 13, 0, 0, 1, 0} << "5/13/2010 12:00:01 AM";
+        QTest::newRow("noon is PM") << us << platform::LocalDateTime{2010, 12, 1, 12, 0, 0, 0}
+                                    << "12/1/2010 12:00:00 PM";
         QTest::newRow("evening 12h") << us << platform::LocalDateTime{2010, 5, 13, 23, 59, 59, 0}
                                      << "5/13/2010 11:59:59 PM";
         QTest::newRow("leading zero hour") << zeroHour << fixedMorning() << "13.05.2010 09:05:07";
         QTest::newRow("am text before the time") << ampmFirst << fixedMorning() << "5/13/2010 AM 9:05:07";
-        QTest::newRow("own separator, short year") << dots << platform::LocalDateTime{2009, 1, 2, 14, 3, 4, 0}
-                                                   << "2.1.09 14.03.04";
+        QTest::newRow("own separator, short year")
+            << dots << platform::LocalDateTime{2009, 1, 2, 14, 3, 4, 0} << "2.1.09 14.03.04";
         QTest::newRow("quoted letters in the date") << quoted << fixedMorning() << "2010y05m13 9:05:07";
     }
     void dateTimeText() {
@@ -132,11 +130,6 @@ private slots:
         QCOMPARE(lines[0], std::string("typed 0"));
         QCOMPARE(lines[1], std::string("typed 12"));
     }
-
-private:
-    FakeHost host;
-    Recorder rec;
-    std::unique_ptr<TForm3> form;
 };
 
 QTEST_MAIN(LogTest)

@@ -17,7 +17,7 @@ enum Event { Start, Tick, OptionsBoxCleared, OptionsBoxTicked, AboutThenOk };
 Q_DECLARE_METATYPE(Mode)
 Q_DECLARE_METATYPE(Event)
 
-class UiTest : public QObject {
+class UiTest : public QObject, FormFixture {
     Q_OBJECT
 
     int checks() const {
@@ -66,13 +66,18 @@ class UiTest : public QObject {
 
     void enter(Mode mode) {
         switch (mode) {
-        case OneShot: break;
-        case TrackingStopped: options(true); break;
+        case OneShot:
+            break;
+        case TrackingStopped:
+            options(true);
+            break;
         case TrackingRunning:
             options(true);
             click(form->BitBtn3);
             break;
-        case OneShotTimerIdle: about(); break;
+        case OneShotTimerIdle:
+            about();
+            break;
         case RunningViaAbout:
             options(true);
             about();
@@ -82,11 +87,7 @@ class UiTest : public QObject {
 
 private slots:
     void init() {
-        resetScanState();
-        host = FakeHost{};
-        rec = Recorder{};
-        form = std::make_unique<TForm3>(recordingServices(host, rec));
-        form->show();
+        openForm();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }
@@ -149,11 +150,21 @@ private slots:
         enter(mode);
         QCOMPARE(checks(), 0);
         switch (event) {
-        case Start: click(form->BitBtn3); break;
-        case Tick: tick(); break;
-        case OptionsBoxCleared: options(false); break;
-        case OptionsBoxTicked: options(true); break;
-        case AboutThenOk: about(); break;
+        case Start:
+            click(form->BitBtn3);
+            break;
+        case Tick:
+            tick();
+            break;
+        case OptionsBoxCleared:
+            options(false);
+            break;
+        case OptionsBoxTicked:
+            options(true);
+            break;
+        case AboutThenOk:
+            about();
+            break;
         }
         QCOMPARE(bool(ScanState.TrackingOn), tracking);
         QCOMPARE(form->Timer1->Enabled(), timer);
@@ -173,9 +184,7 @@ private slots:
             at.push_back({form->Timer1->Enabled(), !form->MainPanel->isHidden(), !form->OptionsPanel->isHidden(),
                           !form->AboutPanel->isHidden()});
         };
-        form.reset();
-        form = std::make_unique<TForm3>(services);
-        form->show();
+        openForm(services);
         options(true);
         click(form->BitBtn3); // timer running
         click(form->BitBtn1);
@@ -293,11 +302,6 @@ private slots:
         QTest::keyClick(form->AboutOkBtn, Qt::Key_Space);
         QVERIFY(form->MainPanel->isAncestorOf(QApplication::focusWidget()));
     }
-
-private:
-    FakeHost host;
-    Recorder rec;
-    std::unique_ptr<TForm3> form;
 };
 
 QTEST_MAIN(UiTest)
