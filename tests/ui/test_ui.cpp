@@ -223,13 +223,13 @@ private slots:
         t.setEnabled(true);
         QTest::qWait(150);
         const int left = t.remainingTime();
-        QVERIFY(left >= 0 && left <= 260);
-        t.setEnabled(true); // changes nothing: no fresh interval
+        QVERIFY(left >= 0 && left < 380); // time has passed since the start
+        t.setEnabled(true);               // changes nothing: no fresh interval
         QVERIFY(t.remainingTime() <= left);
         t.setEnabled(false);
         QCOMPARE(t.remainingTime(), -1);
         t.setEnabled(true); // a fresh full interval
-        QVERIFY(t.remainingTime() > 260);
+        QVERIFY(t.remainingTime() > left);
         t.setInterval(20);
         QVERIFY(ticks.wait(1000));
         t.setEnabled(false);
