@@ -1,0 +1,265 @@
+// The window's costs: one whole address check with its adapter report, the log's cost per entry as it
+// grows, the start-up of the window, and the peak memory of the program after start-up.
+
+#include "app/application.h"
+#include "app/wenlo1.h"
+#include "bench/summary.h"
+#include "fixtures/form_fixture.h"
+#include "inspect/address.h"
+#include "log/eventlog.h"
+#include "platform/iphlpapi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace wenlo;
+using platform::IP_ADAPTER_INFO;
+
+constexpr int kBareChildren = 22;
+
+/// A window on the fake IP Helper module, as the tests make it, shown.
+struct Window {
+    test::FakeHost host;
+    test::Recorder recorder;
+    std::unique_ptr<TForm3> form;
+
+    Window() {
+        test::resetScanState();
+        form = std::make_unique<TForm3>(test::recordingServices(host, recorder, FAKE_MODULE));
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    ~Window() { form.reset(); }
+
+    /// Makes the module list count adapters, DHCP on, no WINS: eleven lines in each block.
+    bool serve(int count) {
+        using Configure = void (*)(const IP_ADAPTER_INFO*, const int*, int, std::uint32_t);
+        auto configure = reinterpret_cast<Configure>(dlsym(ScanState.IpHelperModule, "FakeConfigure"));
+        if (!configure)
+            return false;
+        std::vector<IP_ADAPTER_INFO> records(static_cast<std::size_t>(count));
+        std::vector<int> next(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const unsigned net = static_cast<std::uint8_t>(i);
+            IP_ADAPTER_INFO& r = records[static_cast<std::size_t>(i)];
+            std::snprintf(r.Description, sizeof r.Description, "eth%d - Intel Corporation 82540EM Gigabit", i);
+            r.AddressLength = 6;
+            const std::uint8_t mac[6] = {0x52, 0x54, 0x00, 0x12, 0x34, static_cast<std::uint8_t>(i)};
+            std::memcpy(r.Address, mac, sizeof mac);
+            std::snprintf(r.IpAddressList.IpAddress.String, 16, "192.168.%u.20", net);
+            std::strcpy(r.IpAddressList.IpMask.String, "255.255.255.0");
+            std::snprintf(r.GatewayList.IpAddress.String, 16, "192.168.%u.1", net);
+            r.DhcpEnabled = 1;
+            std::snprintf(r.DhcpServer.IpAddress.String, 16, "192.168.%u.1", net);
+            r.LeaseObtained = 1273741507;
+            next[static_cast<std::size_t>(i)] = i + 1 < count ? i + 1 : -1;
+        }
+        configure(records.data(), next.data(), count, platform::NO_ERROR);
+        return true;
+    }
+
+    /// Removes lines from line 1 on until the log holds lines lines.
+    void trimTo(int lines) {
+        const int extra = form->Memo1->LineCount() - lines;
+        if (extra > 0)
+            form->Memo1->DeleteLines(1, extra);
+    }
+};
+
+// ---- One address check -------------------------------------------------------------------------
+
+void Check(benchmark::State& state) {
+    Window window;
+    const int adapters = static_cast<int>(state.range(0));
+    if (!window.serve(adapters)) {
+        state.SkipWithError("the fake IP Helper module could not be loaded");
+        return;
+    }
+    for (auto _ : state) {
+        CheckAddress();
+        // Every check adds more lines than its entries trim; start each one from the same log.
+        state.PauseTiming();
+        window.trimTo(LogTrimThreshold);
+        state.ResumeTiming();
+    }
+    state.counters["log_lines"] = window.form->Memo1->LineCount();
+}
+BENCHMARK(Check)->Name("check/adapters")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// ---- The log's cost as it grows ------------------------------------------------------------------
+
+void LogBlock(benchmark::State& state) {
+    Window window;
+    const int lines = static_cast<int>(state.range(0));
+    while (window.form->Memo1->LineCount() < lines)
+        LogLine("Primary Wins Server: 192.168.1.2");
+    const std::string block[] = {"------------------------------",
+                                 "Adapter Number: 0",
+                                 "Adapter Desc: eth0 - Intel Corporation 82540EM Gigabit",
+                                 "Adapter Addr:  82-84-0-18-52-86",
+                                 "IP Address: 192.168.1.20",
+                                 "IP Mask: 255.255.255.0",
+                                 "Gateway: 192.168.1.1",
+                                 "DHCP Enabled: Yes",
+                                 "DHCP Server: 192.168.1.1",
+                                 "Lease Obtained:1273741507"};
+    // One entry trims eleven lines once the log is long, the entry and its block add eleven.
+    for (auto _ : state) {
+        LogEvent("ADAPTERS INFO:  ");
+        for (const std::string& line : block)
+            LogLine(line);
+    }
+    state.counters["log_lines"] = window.form->Memo1->LineCount();
+    if (window.form->Memo1->LineCount() != lines)
+        state.SkipWithError("the log's length changed during the run");
+}
+BENCHMARK(LogBlock)->Name("log/lines")->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// ---- Start-up ------------------------------------------------------------------------------------
+
+void StartupWindow(benchmark::State& state) {
+    test::FakeHost host;
+    test::Recorder recorder;
+    for (auto _ : state) {
+        test::resetScanState();
+        auto form = std::make_unique<TForm3>(test::recordingServices(host, recorder, WENLO_IPHLPAPI_MODULE));
+        form->show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(StartupWindow)->Name("startup/window")->Unit(benchmark::kMicrosecond);
+
+/// A bare window with as many plain child widgets as the main window has controls.
+void showBareWindow(QWidget& window) {
+    window.resize(460, 371);
+    for (int i = 0; i < kBareChildren; ++i)
+        (new QWidget(&window))->setGeometry(8 + i * 4, 8 + i * 4, 80, 24);
+    window.show();
+    QCoreApplication::processEvents();
+}
+
+void StartupBare(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget window;
+        showBareWindow(window);
+    }
+}
+BENCHMARK(StartupBare)->Name("startup/bare")->Unit(benchmark::kMicrosecond);
+
+// ---- Peak memory after start-up ------------------------------------------------------------------
+
+long peakKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+/// Starts argv offscreen and reads its peak memory once it has stayed the same for a second
+/// (start-up over), then ends it. -1 when it could not be measured.
+long peakAfterStartup(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto steadySince = start;
+    long peak = -1;
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1; // ended on its own: no window stayed up
+        const long now = peakKilobytes(pid);
+        if (now != peak) {
+            peak = now;
+            steadySince = Clock::now();
+        } else if (Clock::now() - steadySince > std::chrono::seconds(1)) {
+            break;
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+/// The baseline process for the peak memory: a plain application with the bare window.
+int bareWindowProcess(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    showBareWindow(window);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Benchmarks are not the program: they choose their own platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
+        return bareWindowProcess(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TApplication app(argc, argv);
+
+    bench::ResultRecorder results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    benchmark::Shutdown();
+
+    bench::Summary summary(results);
+    summary.under("check with 1 adapter", "check/adapters/1", 1e-3);
+    summary.under("check with 8 adapters", "check/adapters/8", 1e-3);
+    summary.under("check with 32 adapters", "check/adapters/32", 1e-3);
+    summary.ratio("log entry and block, 100,000 lines vs 100", "log/lines/100000", "log/lines/100", 1.5);
+    summary.ratio("start-up, window vs bare window", "startup/window", "startup/bare", 1.3);
+
+    const long program = peakAfterStartup({WENLO_PROGRAM});
+    const long bare = peakAfterStartup({argv[0], "--bare-window"});
+    if (program > 0 && bare > 0) {
+        char text[160];
+        const double ratio = static_cast<double>(program) / static_cast<double>(bare);
+        std::snprintf(
+            text, sizeof text,
+            "peak memory after start-up, wenlo vs bare window: %ld kB vs %ld kB, ratio %.2f (goal <= 1.30) %s", program,
+            bare, ratio, ratio <= 1.3 ? "met" : "MISSED");
+        summary.note(text);
+    } else {
+        summary.note("peak memory after start-up: could not be measured");
+    }
+    summary.print();
+    return 0;
+}
