@@ -8,7 +8,9 @@ namespace {
 
 void appendNumber(std::string& out, int value, int minDigits) {
     char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value < 0 ? -value : value);
+    // Negated in unsigned arithmetic: the smallest int has no positive counterpart.
+    const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, magnitude);
     if (ec != std::errc{})
         return;
     if (value < 0)

@@ -1,0 +1,93 @@
+// Arbitrary bytes as the buffer an IP Helper module hands back, walked by WriteAdapterBlocks.
+// The records' Next fields are absolute pointers, so the input also says how to patch them: into
+// record starts of the buffer (chains, loops), to any offset near it (misaligned, just outside, before
+// it), null, or left as the raw bytes. The walk must read only inside the buffer and must end.
+
+#include "inspect/adapters.h"
+#include "platform/iphlpapi.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using wenlo::platform::IP_ADAPTER_INFO;
+
+namespace {
+
+constexpr std::size_t kRecord = sizeof(IP_ADAPTER_INFO);
+constexpr std::size_t kMaxRecords = 8;
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    // Often whole records, sometimes a ragged size, so that the last record may be cut off.
+    const std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, kMaxRecords);
+    const std::size_t ragged = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, kRecord - 1) : 0;
+    const std::size_t bufferSize = records * kRecord + ragged;
+    const std::size_t slots = bufferSize / kRecord;
+
+    // Exactly bufferSize bytes (malloc alignment suits the record), so that any read past the end is caught.
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(
+        static_cast<unsigned char*>(std::malloc(bufferSize ? bufferSize : 1)), &std::free);
+    std::memset(buffer.get(), 0, bufferSize);
+    struct Patch {
+        std::size_t at; // where the pointer goes
+        std::uint8_t how;
+        std::int64_t value;
+    };
+    std::vector<Patch> patches;
+    for (std::size_t i = 0; i < slots; ++i)
+        patches.push_back({i * kRecord, in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::int64_t>()});
+    const std::vector<std::uint8_t> body = in.ConsumeRemainingBytes<std::uint8_t>();
+    if (!body.empty())
+        std::memcpy(buffer.get(), body.data(), std::min(body.size(), bufferSize));
+
+    const auto base = reinterpret_cast<std::uintptr_t>(buffer.get());
+    for (const Patch& p : patches) {
+        std::uintptr_t next = 0;
+        switch (p.how % 5) {
+        case 0: // the raw bytes stay
+            continue;
+        case 1: // end of the list
+            next = 0;
+            break;
+        case 2: // another record start (or this one)
+            next = base + static_cast<std::uint64_t>(p.value) % slots * kRecord;
+            break;
+        case 3: // anywhere from a little before the buffer to a little after it
+            next = base + static_cast<std::uintptr_t>(static_cast<std::int64_t>(p.value % (bufferSize + 2 * kRecord)) -
+                                                      static_cast<std::int64_t>(kRecord));
+            break;
+        default: // any value at all
+            next = static_cast<std::uintptr_t>(p.value);
+            break;
+        }
+        std::memcpy(buffer.get() + p.at + offsetof(IP_ADAPTER_INFO, Next), &next, sizeof next);
+    }
+
+    std::size_t lines = 0;
+    const std::size_t written = wenlo::WriteAdapterBlocks(buffer.get(), bufferSize, [&](const std::string& line) {
+        check(line.find('\0') == std::string::npos, "a line holds a zero byte");
+        ++lines;
+    });
+    // Every record lies wholly inside the buffer at its own aligned offset.
+    const std::size_t places = bufferSize < kRecord ? 0 : (bufferSize - kRecord) / alignof(IP_ADAPTER_INFO) + 1;
+    check(written <= places, "more records written than places for them");
+    check(lines >= 9 * written && lines <= 13 * written, "a block has a wrong number of lines");
+    check(bufferSize < kRecord || written >= 1, "the first record was not written");
+    return 0;
+}
