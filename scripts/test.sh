@@ -1,9 +1,49 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: first the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while, then the main suite, whose
+# summary ends the output.
+#   WENLO_FUZZ_SECONDS  time for each fuzz target (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh --test
+jobs="$(nproc)"
+fuzz_seconds="${WENLO_FUZZ_SECONDS:-20}"
+started=$SECONDS
+
+stage() { printf '\n==== %s (%ds so far)\n' "$1" $((SECONDS - started)); }
+
+stage "Sanitizer build: the whole suite under ASan, UBSan and LSan"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+# Leaks are reported for our code; the suppressions name third-party libraries only.
+ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --preset asan
+
+stage "Fuzz targets, ${fuzz_seconds}s each"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+for target in adapters classify datetime; do
+    work="$(mktemp -d)"
+    log="build-fuzz/fuzz/fuzz_${target}.log"
+    inputs=("fuzz/corpus/$target")
+    [[ -d "fuzz/regressions/$target" ]] && inputs+=("fuzz/regressions/$target")
+    # New inputs go to a scratch folder; the seed corpus in the tree stays as it is.
+    if build-fuzz/fuzz/fuzz_"$target" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
+        -artifact_prefix="build-fuzz/fuzz/${target}-" "$work" "${inputs[@]}" >"$log" 2>&1; then
+        echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "$log" || echo done), no failure"
+        rm -rf "$work"
+    else
+        tail -n 40 "$log"
+        echo "fuzz_$target FAILED; the input is kept as build-fuzz/fuzz/${target}-*" >&2
+        rm -rf "$work"
+        exit 1
+    fi
+done
+
+stage "Main build and suite"
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)"
+cmake --build --preset default -j"$jobs"
 ctest --preset default

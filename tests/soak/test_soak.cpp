@@ -15,7 +15,6 @@
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -28,13 +27,10 @@ namespace {
 constexpr int kTicks = 10000;
 constexpr int kWarmUpTicks = 300;
 
-/// Bytes the program holds on the heap now.
+/// Bytes the program holds on the heap now. Under AddressSanitizer freed blocks wait in its quarantine
+/// and still count, so there the figure says nothing and only the leak check applies.
 std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
     return mallinfo2().uordblks;
-#endif
 }
 
 /// Three adapters whose blocks are 13, 11 and 9 lines long: each check adds four lines more than
@@ -131,13 +127,16 @@ private slots:
         // Each check leaves the log with its closing line last and the same kind of entries.
         QVERIFY(form->Memo1->Line(logLines() - 1).startsWith(QString::fromLatin1(AdapterReportClosingLine)));
         QVERIFY(logLines() >= LogTrimThreshold);
+#if !defined(__SANITIZE_ADDRESS__)
         // What the heap gained is the log's lines: their text plus the document's bookkeeping for a line
-        // (block, layout), and a little for caches that settle. A leak of a few bytes a tick exceeds it.
+        // (block, layout), and a little for caches that settle. A leak of a few bytes a tick exceeds it
+        // where the log stays the same length (the real module here), and of some hundred where it grows.
         const long long bound = 2 * std::max(textGrown, 0LL) + 400 * std::max(linesGrown, 0LL) + 64 * 1024;
         QVERIFY2(grown <= bound, qPrintable(QStringLiteral("heap grew by %1 bytes, more than the %2 the log's lines "
                                                            "account for")
                                                 .arg(grown)
                                                 .arg(bound)));
+#endif
 #if defined(__SANITIZE_ADDRESS__)
         QCOMPARE(__lsan_do_recoverable_leak_check(), 0);
 #endif
