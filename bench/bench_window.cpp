@@ -113,7 +113,7 @@ void LogBlock(benchmark::State& state) {
     Window window;
     const int lines = static_cast<int>(state.range(0));
     while (window.form->Memo1->LineCount() < lines)
-        LogLine("Primary Wins Server: 192.168.1.2");
+        window.form->Memo1->AddLine(QStringLiteral("Primary Wins Server: 192.168.1.2"));
     const std::string block[] = {"------------------------------",
                                  "Adapter Number: 0",
                                  "Adapter Desc: eth0 - Intel Corporation 82540EM Gigabit",
