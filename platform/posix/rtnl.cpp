@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <net/if.h> // before the linux/ headers, which define the same flags otherwise
 #include <linux/if_addr.h>
@@ -75,9 +76,11 @@ bool splitMessage(std::span<const std::byte> message, std::uint16_t wantedType, 
     return true;
 }
 
-class Socket {
+} // namespace
+
+class SnapshotReader::Socket {
 public:
-    Socket() {
+    Socket() : buffer_(new std::byte[kReceiveBuffer]) {
         fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
         if (fd_ < 0)
             return;
@@ -130,11 +133,10 @@ public:
         if (sent != static_cast<ssize_t>(request.nlh.nlmsg_len))
             return false;
 
-        std::vector<std::byte> buffer(kReceiveBuffer);
         bool interrupted = false;
         for (;;) {
             sockaddr_nl from{};
-            iovec iov{buffer.data(), buffer.size()};
+            iovec iov{buffer_.get(), kReceiveBuffer};
             msghdr msg{};
             msg.msg_name = &from;
             msg.msg_namelen = sizeof from;
@@ -151,7 +153,7 @@ public:
             if (from.nl_pid != 0)
                 continue; // not from the kernel
 
-            std::span<const std::byte> rest(buffer.data(), static_cast<std::size_t>(got));
+            std::span<const std::byte> rest(buffer_.get(), static_cast<std::size_t>(got));
             while (rest.size() >= sizeof(nlmsghdr)) {
                 nlmsghdr nlh;
                 std::memcpy(&nlh, rest.data(), sizeof nlh);
@@ -190,9 +192,12 @@ public:
 private:
     int fd_ = -1;
     std::uint32_t portId_ = 0;
+    std::unique_ptr<std::byte[]> buffer_; ///< one receive buffer for every dump, never cleared
 };
 
-template <typename Header, typename T, typename Parse>
+namespace {
+
+template <typename Socket, typename Header, typename T, typename Parse>
 bool dumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vector<T>& out, Parse parse) {
     for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
         out.clear();
@@ -235,6 +240,9 @@ std::optional<Link> parseLink(std::span<const std::byte> message) {
             break;
         case IFLA_IFALIAS:
             link.alias = attrString(payload);
+            break;
+        case IFLA_PARENT_DEV_NAME:
+            link.parentDevice = attrString(payload);
             break;
         case IFLA_OPERSTATE:
             if (auto v = attrValue<std::uint8_t>(payload))
@@ -372,36 +380,64 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     return true;
 }
 
-Snapshot readSnapshot() {
-    Snapshot snapshot;
-    Socket socket;
-    if (!socket.valid())
-        return snapshot;
+SnapshotReader::SnapshotReader() : socket_(std::make_unique<Socket>()) {}
+SnapshotReader::~SnapshotReader() = default;
 
-    ifinfomsg linkRequest{};
-    linkRequest.ifi_family = AF_UNSPEC;
+bool SnapshotReader::readLinksAndAddresses(Snapshot& snapshot) {
+    snapshot.links.clear();
+    snapshot.addresses.clear();
+    if (!socket_->valid())
+        return false;
+    // Counters are of no use here and make up a fair part of each link's message.
+    struct {
+        ifinfomsg ifi;
+        rtattr attr;
+        std::uint32_t mask;
+    } linkRequest{};
+    linkRequest.ifi.ifi_family = AF_UNSPEC;
+    linkRequest.attr.rta_len = RTA_LENGTH(sizeof linkRequest.mask);
+    linkRequest.attr.rta_type = IFLA_EXT_MASK;
+    linkRequest.mask = RTEXT_FILTER_SKIP_STATS;
+    static_assert(sizeof linkRequest == NLMSG_ALIGN(sizeof(ifinfomsg)) + RTA_SPACE(sizeof(std::uint32_t)));
     ifaddrmsg addressRequest{};
     addressRequest.ifa_family = AF_INET;
-    rtmsg routeRequest{};
-    routeRequest.rtm_family = AF_INET;
-    routeRequest.rtm_table = RT_TABLE_UNSPEC;
 
-    const bool ok = dumpInto(socket, RTM_GETLINK, linkRequest, snapshot.links,
+    const bool ok = dumpInto(*socket_, RTM_GETLINK, linkRequest, snapshot.links,
                              [](std::span<const std::byte> m, std::vector<Link>& out) {
                                  if (auto link = parseLink(m))
                                      out.push_back(std::move(*link));
                              }) &&
-                    dumpInto(socket, RTM_GETADDR, addressRequest, snapshot.addresses,
+                    dumpInto(*socket_, RTM_GETADDR, addressRequest, snapshot.addresses,
                              [](std::span<const std::byte> m, std::vector<Address>& out) {
                                  if (auto address = parseAddress(m))
                                      out.push_back(*address);
-                             }) &&
-                    dumpInto(socket, RTM_GETROUTE, routeRequest, snapshot.routes,
-                             [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); });
-    if (!ok)
-        return Snapshot{};
+                             });
+    if (!ok) {
+        snapshot.links.clear();
+        snapshot.addresses.clear();
+        return false;
+    }
     std::stable_sort(snapshot.links.begin(), snapshot.links.end(),
                      [](const Link& a, const Link& b) { return a.index < b.index; });
+    return true;
+}
+
+bool SnapshotReader::readRoutes(Snapshot& snapshot) {
+    snapshot.routes.clear();
+    if (!socket_->valid())
+        return false;
+    rtmsg routeRequest{};
+    routeRequest.rtm_family = AF_INET;
+    routeRequest.rtm_table = RT_TABLE_UNSPEC;
+    return dumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
+                    [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); });
+}
+
+Snapshot readSnapshot() {
+    Snapshot snapshot;
+    SnapshotReader reader;
+    if (!reader.readLinksAndAddresses(snapshot) || !reader.readRoutes(snapshot))
+        return Snapshot{};
     snapshot.ok = true;
     return snapshot;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct Link {
     std::vector<std::uint8_t> hardware; ///< IFLA_ADDRESS bytes; empty when the link has none
     std::string kind;                   ///< IFLA_INFO_KIND ("veth", "bridge", "tun"...); empty for plain devices
     std::string alias;                  ///< IFLA_IFALIAS; empty when none is set
+    std::string parentDevice;           ///< IFLA_PARENT_DEV_NAME: the device under the link (Linux 5.16 on)
     std::uint8_t operState = 0;         ///< IFLA_OPERSTATE (IF_OPER_*)
 };
 
@@ -72,6 +74,26 @@ struct Snapshot {
 /// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
 /// the calling thread). Waits at most about a second for each answer.
 Snapshot readSnapshot();
+
+/// One rtnetlink socket (network namespace of the calling thread at construction) that fills a snapshot
+/// in steps, for a caller that may not need every part. Each step waits at most about a second.
+class SnapshotReader {
+public:
+    SnapshotReader();
+    ~SnapshotReader();
+    SnapshotReader(const SnapshotReader&) = delete;
+    SnapshotReader& operator=(const SnapshotReader&) = delete;
+
+    /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
+    /// be asked or a dump fails, the lists then empty. Does not touch snapshot.ok.
+    bool readLinksAndAddresses(Snapshot& snapshot);
+    /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
+    bool readRoutes(Snapshot& snapshot);
+
+private:
+    class Socket;
+    std::unique_ptr<Socket> socket_;
+};
 
 /// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink
 /// message (header included) and returns nothing when it is short, of another kind or of another family.
