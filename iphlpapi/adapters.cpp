@@ -3,6 +3,7 @@
 #include "iphlpapi/nmbus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -12,7 +13,9 @@
 #include <linux/if_arp.h>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,31 +31,106 @@ constexpr std::size_t kSmallFileCap = 256 * 1024;
 constexpr int kBusTimeoutMs = 200;
 constexpr std::uint32_t kForever = 0xFFFFFFFFu;
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+/// Loopback is left out of the list.
+bool isAdapter(const rtnl::Link& link) {
+    return !(link.flags & IFF_LOOPBACK) && link.type != ARPHRD_LOOPBACK;
 }
 
-bool isWireless(const SourcePaths& paths, const std::string& name) {
-    const std::string base = paths.sysClassNet + "/" + name;
-    return exists(base + "/wireless") || exists(base + "/phy80211");
+/// Whether the kernel names the device under each link in its messages (IFLA_PARENT_DEV_NAME, Linux 5.16).
+bool kernelNamesParentDevices() {
+    static const bool names = [] {
+        utsname system{};
+        int major = 0, minor = 0;
+        return uname(&system) == 0 && std::sscanf(system.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 16));
+    }();
+    return names;
 }
 
-std::string driverName(const SourcePaths& paths, const std::string& name) {
-    char target[4096];
-    const std::string link = paths.sysClassNet + "/" + name + "/device/driver";
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return {};
-    const std::string_view path(target, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+/// Whether sysfs can know a driver or a wireless side of the link: only a link on a device has them.
+/// A virtual link (veth, bridge, tun...) has no device, which a recent kernel says in the link's message.
+bool mayHaveDevice(const rtnl::Link& link) {
+    return !link.parentDevice.empty() || !kernelNamesParentDevices();
 }
 
-std::uint32_t adapterType(const rtnl::Link& link, const SourcePaths& paths) {
+/// A folder opened once, when first needed, for reading files in it by name.
+class LazyFolder {
+public:
+    explicit LazyFolder(const std::string& path) : path_(path) {}
+    ~LazyFolder() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    LazyFolder(const LazyFolder&) = delete;
+    LazyFolder& operator=(const LazyFolder&) = delete;
+
+    std::optional<std::string> read(const std::string& name, std::size_t maxBytes) {
+        if (!opened_) {
+            opened_ = true;
+            fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd_ < 0)
+            return std::nullopt;
+        return readSmallFileAt(fd_, name, maxBytes);
+    }
+
+private:
+    const std::string& path_;
+    bool opened_ = false;
+    int fd_ = -1;
+};
+
+/// A link's own folder in sysfs (<sysClassNet>/<name>), opened once when first asked about, so that
+/// each question walks a short path only.
+class SysfsLink {
+public:
+    SysfsLink(const SourcePaths& paths, const std::string& name) : paths_(paths), name_(name) {}
+    ~SysfsLink() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    SysfsLink(const SysfsLink&) = delete;
+    SysfsLink& operator=(const SysfsLink&) = delete;
+
+    bool isWireless() { return has("wireless") || has("phy80211"); }
+
+    /// The name of the device's driver; empty when there is none.
+    std::string driver() {
+        if (!open())
+            return {};
+        char target[4096];
+        const ssize_t n = readlinkat(fd_, "device/driver", target, sizeof target - 1);
+        if (n <= 0)
+            return {};
+        const std::string_view path(target, static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    }
+
+private:
+    bool open() {
+        if (!opened_) {
+            opened_ = true;
+            fd_ = ::open((paths_.sysClassNet + "/" + name_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return fd_ >= 0;
+    }
+    bool has(const char* entry) {
+        struct stat st {};
+        return open() && fstatat(fd_, entry, &st, 0) == 0;
+    }
+
+    const SourcePaths& paths_;
+    const std::string& name_;
+    bool opened_ = false;
+    int fd_ = -1;
+};
+
+/// sysfs is asked only when given (a link on a device, with a name that stays inside the folder).
+std::uint32_t adapterType(const rtnl::Link& link, SysfsLink* sysfs) {
     switch (link.type) {
     case ARPHRD_ETHER:
-        return isWireless(paths, link.name) ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
+        return sysfs && sysfs->isWireless() ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
     case ARPHRD_IEEE80211:
     case ARPHRD_IEEE80211_PRISM:
     case ARPHRD_IEEE80211_RADIOTAP:
@@ -89,11 +167,23 @@ std::int64_t wallClockOf(std::uint32_t stamp, const Clocks& clocks) {
     return clocks.realtime - static_cast<std::int64_t>(age / 100);
 }
 
+/// Dotted-decimal text of an address in network byte order, as inet_ntop writes it but without going
+/// through printf (several of these per record).
 void setIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
-    in_addr in{};
-    in.s_addr = address;
-    if (!inet_ntop(AF_INET, &in, out.String, sizeof out.String))
-        std::strcpy(out.String, "0.0.0.0");
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address, sizeof bytes);
+    char* p = out.String;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *p++ = '.';
+        const unsigned value = bytes[i];
+        if (value >= 100)
+            *p++ = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            *p++ = static_cast<char>('0' + value / 10 % 10);
+        *p++ = static_cast<char>('0' + value % 10);
+    }
+    *p = '\0';
 }
 
 std::uint32_t maskOf(std::uint8_t prefixLen) {
@@ -144,23 +234,28 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     std::vector<std::optional<Lease>> leases;
     std::vector<const rtnl::Address*> firstAddress;
     std::vector<std::string> askBus;
+    // Shared by every adapter: each folder is opened or listed once.
+    LazyFolder udevData(paths.udevData);
+    LeaseFiles leaseFiles(paths);
 
     for (const rtnl::Link& link : snapshot.links) {
-        if (link.flags & IFF_LOOPBACK || link.type == ARPHRD_LOOPBACK)
+        if (!isAdapter(link))
             continue;
+        const bool safe = link.name.find('/') == std::string::npos && link.name != "." && link.name != "..";
+        SysfsLink sysfs(paths, link.name);
+        SysfsLink* device = safe && mayHaveDevice(link) ? &sysfs : nullptr;
         Adapter adapter;
         adapter.index = link.index;
         adapter.name = truncateUtf8(link.name, kNameMax);
-        adapter.type = adapterType(link, paths);
+        adapter.type = adapterType(link, device);
         adapter.hardware.assign(link.hardware.begin(),
                                 link.hardware.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                             link.hardware.size(), MAX_ADAPTER_ADDRESS_LENGTH)));
 
         std::string model;
-        if (auto udev = readSmallFile(paths.udevData + "/n" + std::to_string(link.index), kSmallFileCap))
+        if (auto udev = udevData.read("n" + std::to_string(link.index), kSmallFileCap))
             model = parseUdevModel(*udev);
-        const bool safe = link.name.find('/') == std::string::npos && link.name != "." && link.name != "..";
-        const std::string driver = model.empty() && safe ? driverName(paths, link.name) : std::string();
+        const std::string driver = model.empty() && device ? device->driver() : std::string();
         adapter.description = describe(link.name, model, driver, link.kind, link.alias);
 
         std::vector<const rtnl::Address*> own;
@@ -180,7 +275,7 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
 
         std::optional<Lease> lease;
         if (safe)
-            lease = findFileLease(paths, link.index, link.name, plain);
+            lease = leaseFiles.find(link.index, link.name, plain);
         const bool dynamic = !own.empty() && !own.front()->permanent();
         adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || lease.has_value();
         if (adapter.dhcp && !lease && !own.empty())
@@ -238,6 +333,26 @@ std::uint32_t requiredSize(const std::vector<Adapter>& adapters) {
     for (const Adapter& adapter : adapters)
         if (adapter.addresses.size() > 1)
             size += (adapter.addresses.size() - 1) * sizeof(IP_ADDR_STRING);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+}
+
+std::uint32_t requiredSize(const rtnl::Snapshot& snapshot) {
+    std::vector<int> listed;
+    for (const rtnl::Link& link : snapshot.links)
+        if (isAdapter(link))
+            listed.push_back(link.index);
+    std::sort(listed.begin(), listed.end());
+    // Every adapter has one record with room for one address; each further address takes an entry.
+    std::vector<std::size_t> addresses(listed.size());
+    for (const rtnl::Address& address : snapshot.addresses) {
+        const auto it = std::lower_bound(listed.begin(), listed.end(), address.index);
+        if (it != listed.end() && *it == address.index)
+            ++addresses[static_cast<std::size_t>(it - listed.begin())];
+    }
+    std::size_t size = listed.size() * sizeof(IP_ADAPTER_INFO);
+    for (std::size_t count : addresses)
+        if (count > 1)
+            size += (count - 1) * sizeof(IP_ADDR_STRING);
     return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
 }
 

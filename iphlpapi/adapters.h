@@ -50,6 +50,10 @@ std::string describe(const std::string& name, const std::string& model, const st
 /// Bytes GetAdaptersInfo needs for these adapters.
 std::uint32_t requiredSize(const std::vector<Adapter>& adapters);
 
+/// Bytes GetAdaptersInfo needs for the adapters collectAdapters makes of this snapshot, from its links
+/// and addresses alone (no file is read and no route needed).
+std::uint32_t requiredSize(const rtnl::Snapshot& snapshot);
+
 /// Writes the records into buffer (at least requiredSize bytes, aligned for IP_ADAPTER_INFO).
 void writeAdapters(const std::vector<Adapter>& adapters, platform::IP_ADAPTER_INFO* buffer);
 

@@ -15,16 +15,27 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
     if (!sizePointer)
         return ERROR_INVALID_PARAMETER;
     try {
-        const wenlo::rtnl::Snapshot snapshot = wenlo::rtnl::readSnapshot();
-        if (!snapshot.ok)
+        // The size comes from the kernel's links and addresses alone; only a call whose buffer holds that
+        // much reads the routes and the lease files.
+        wenlo::rtnl::SnapshotReader reader;
+        wenlo::rtnl::Snapshot snapshot;
+        if (!reader.readLinksAndAddresses(snapshot))
             return ERROR_NO_DATA;
-        const auto adapters =
-            wenlo::iphlpapi::collectAdapters(snapshot, wenlo::iphlpapi::systemPaths(), wenlo::iphlpapi::Clocks::now());
-        if (adapters.empty())
+        const std::uint32_t needed = wenlo::iphlpapi::requiredSize(snapshot);
+        if (needed == 0)
             return ERROR_NO_DATA;
-        const std::uint32_t needed = wenlo::iphlpapi::requiredSize(adapters);
         if (!adapterInfo || *sizePointer < needed) {
             *sizePointer = needed;
+            return ERROR_BUFFER_OVERFLOW;
+        }
+        if (!reader.readRoutes(snapshot))
+            return ERROR_NO_DATA;
+        snapshot.ok = true;
+        const auto adapters =
+            wenlo::iphlpapi::collectAdapters(snapshot, wenlo::iphlpapi::systemPaths(), wenlo::iphlpapi::Clocks::now());
+        // The same figure by construction; checked again because the buffer must never be overrun.
+        if (const std::uint32_t written = wenlo::iphlpapi::requiredSize(adapters); written > *sizePointer) {
+            *sizePointer = written;
             return ERROR_BUFFER_OVERFLOW;
         }
         wenlo::iphlpapi::writeAdapters(adapters, adapterInfo);

@@ -16,6 +16,7 @@ namespace wenlo::iphlpapi {
 namespace {
 
 constexpr std::size_t kLeaseFileCap = 1024 * 1024;
+constexpr std::size_t kFolderEntries = 4096;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
@@ -139,6 +140,41 @@ void applyStatement(const std::vector<std::string_view>& st, Block& block) {
     }
 }
 
+/// Calls f(block) for each complete lease block of a dhclient lease file, in file order.
+template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
+    const std::vector<std::string_view> tokens = tokenize(text);
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        if (!(tokens[i] == "lease" && i + 1 < tokens.size() && tokens[i + 1] == "{")) {
+            ++i;
+            continue;
+        }
+        i += 2;
+        Block block;
+        std::vector<std::string_view> statement;
+        int depth = 1;
+        for (; i < tokens.size() && depth > 0; ++i) {
+            const std::string_view token = tokens[i];
+            if (token == "{") {
+                ++depth;
+                statement.clear();
+            } else if (token == "}") {
+                --depth;
+                statement.clear();
+            } else if (token == ";") {
+                if (depth == 1)
+                    applyStatement(statement, block);
+                statement.clear();
+            } else {
+                statement.push_back(token);
+            }
+        }
+        if (depth > 0)
+            return; // cut off: the file is being written or damaged
+        f(block);
+    }
+}
+
 std::string joinPath(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
@@ -148,25 +184,43 @@ bool safeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-/// Files in folder named prefix*suffix, newest first.
-std::vector<std::string> matchingFiles(const std::string& folder, std::string_view prefix, std::string_view suffix) {
-    std::vector<std::pair<std::int64_t, std::string>> found;
+/// The names in a folder, sorted; at most kFolderEntries of them.
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return {};
-    std::size_t seen = 0;
+        return names;
     while (dirent* entry = readdir(dir)) {
-        if (++seen > 4096)
+        if (names.size() >= kFolderEntries)
             break;
         const std::string_view name = entry->d_name;
-        if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-            continue;
-        const std::string path = joinPath(folder, name);
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            found.emplace_back(static_cast<std::int64_t>(st.st_mtime), path);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
     }
     closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+/// Paths of the regular files among names that are named prefix*suffix, newest first.
+std::vector<std::string> matchingFiles(const std::string& folder, const std::vector<std::string>& names,
+                                       std::string_view prefix, std::string_view suffix) {
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    // Sorted names: those with the prefix are one run.
+    for (auto it = std::lower_bound(names.begin(), names.end(), prefix); it != names.end() && it->starts_with(prefix);
+         ++it) {
+        const std::string_view name = *it;
+        if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix))
+            continue;
+        std::string path = joinPath(folder, name);
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            found.emplace_back(static_cast<std::int64_t>(st.st_mtime), std::move(path));
+    }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> paths;
     for (auto& [time, path] : found)
@@ -186,7 +240,11 @@ const SourcePaths& systemPaths() {
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    return readSmallFileAt(AT_FDCWD, path, maxBytes, tail);
+}
+
+std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
+    const int fd = openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -243,40 +301,12 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
 
 std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
                                          const std::vector<std::uint32_t>& acceptable) {
-    const std::vector<std::string_view> tokens = tokenize(text);
     std::optional<Lease> last;
-    std::size_t i = 0;
-    while (i < tokens.size()) {
-        if (!(tokens[i] == "lease" && i + 1 < tokens.size() && tokens[i + 1] == "{")) {
-            ++i;
-            continue;
-        }
-        i += 2;
-        Block block;
-        std::vector<std::string_view> statement;
-        int depth = 1;
-        for (; i < tokens.size() && depth > 0; ++i) {
-            const std::string_view token = tokens[i];
-            if (token == "{") {
-                ++depth;
-                statement.clear();
-            } else if (token == "}") {
-                --depth;
-                statement.clear();
-            } else if (token == ";") {
-                if (depth == 1)
-                    applyStatement(statement, block);
-                statement.clear();
-            } else {
-                statement.push_back(token);
-            }
-        }
-        if (depth > 0)
-            break; // cut off: the file is being written or damaged
+    forEachDhclientBlock(text, [&](const Block& block) {
         const bool forUs = block.interface.empty() ? anyInterface : block.interface == interface;
         if (forUs && (acceptable.empty() || acceptableLease(block.lease, acceptable)))
             last = block.lease;
-    }
+    });
     return last;
 }
 
@@ -389,8 +419,16 @@ std::string parseUdevModel(std::string_view text) {
     return joined;
 }
 
-std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
-                                   const std::vector<std::uint32_t>& addresses) {
+const std::vector<std::string>& LeaseFiles::names(Folder& folder, const std::string& path) {
+    if (!folder.listed) {
+        folder.names = listFolder(path);
+        folder.listed = true;
+    }
+    return folder.names;
+}
+
+std::optional<Lease> LeaseFiles::find(int ifindex, const std::string& interface,
+                                      const std::vector<std::uint32_t>& addresses) {
     if (!safeName(interface) || addresses.empty())
         return std::nullopt;
     auto networkdStyle = [&](const std::string& path) -> std::optional<Lease> {
@@ -405,19 +443,45 @@ std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const 
         return std::nullopt;
     };
 
-    if (auto lease = networkdStyle(paths.networkdLeases + "/" + std::to_string(ifindex)))
-        return lease;
-    if (auto lease = dhclientStyle(joinPath(paths.dhclientDir, "dhclient." + interface + ".leases"), true))
-        return lease;
-    if (auto lease = dhclientStyle(joinPath(paths.dhclientDir, "dhclient.leases"), false))
-        return lease;
-    for (const std::string& path : matchingFiles(paths.networkManagerDir, "dhclient-", "-" + interface + ".lease"))
+    if (const std::string name = std::to_string(ifindex); listed(names(networkd_, paths_.networkdLeases), name))
+        if (auto lease = networkdStyle(joinPath(paths_.networkdLeases, name)))
+            return lease;
+
+    const std::vector<std::string>& dhclient = names(dhclient_, paths_.dhclientDir);
+    if (const std::string name = "dhclient." + interface + ".leases"; listed(dhclient, name))
+        if (auto lease = dhclientStyle(joinPath(paths_.dhclientDir, name), true))
+            return lease;
+    if (!sharedRead_) {
+        sharedRead_ = true;
+        if (listed(dhclient, "dhclient.leases"))
+            if (auto text = readSmallFile(joinPath(paths_.dhclientDir, "dhclient.leases"), kLeaseFileCap, true))
+                forEachDhclientBlock(*text, [&](const Block& block) {
+                    // A shared file: blocks that name no interface belong to none.
+                    if (!block.interface.empty())
+                        shared_.emplace_back(std::string(block.interface), block.lease);
+                });
+    }
+    std::optional<Lease> last;
+    for (const auto& [name, lease] : shared_)
+        if (name == interface && acceptableLease(lease, addresses))
+            last = lease;
+    if (last)
+        return last;
+
+    const std::vector<std::string>& networkManager = names(networkManager_, paths_.networkManagerDir);
+    const std::string suffix = "-" + interface + ".lease";
+    for (const std::string& path : matchingFiles(paths_.networkManagerDir, networkManager, "dhclient-", suffix))
         if (auto lease = dhclientStyle(path, true))
             return lease;
-    for (const std::string& path : matchingFiles(paths.networkManagerDir, "internal-", "-" + interface + ".lease"))
+    for (const std::string& path : matchingFiles(paths_.networkManagerDir, networkManager, "internal-", suffix))
         if (auto lease = networkdStyle(path))
             return lease;
     return std::nullopt;
+}
+
+std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
+                                   const std::vector<std::uint32_t>& addresses) {
+    return LeaseFiles(paths).find(ifindex, interface, addresses);
 }
 
 } // namespace wenlo::iphlpapi

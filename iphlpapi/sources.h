@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wenlo::iphlpapi {
@@ -36,6 +37,8 @@ struct Lease {
 /// Reads a regular file of at most maxBytes; a larger file gives its last maxBytes when tail is set,
 /// nothing otherwise. Nothing for a missing or special file.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail = false);
+/// The same, with path relative to the open folder dirfd (or AT_FDCWD).
+std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail = false);
 
 /// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
 std::optional<std::uint32_t> parseIpv4(std::string_view text);
@@ -55,9 +58,32 @@ std::vector<std::uint32_t> parseSambaWins(std::string_view text);
 /// The hardware model of an udev database entry: vendor and model from its hardware database, joined.
 std::string parseUdevModel(std::string_view text);
 
-/// The lease of an interface from the files of the DHCP clients, tried in order: systemd-networkd,
-/// dhclient (its own folder, then NetworkManager's), NetworkManager's own client. addresses are the
-/// interface's current IPv4 addresses; a lease of another address is stale and not used.
+/// The lease files of the DHCP clients, for one pass over the interfaces: each folder is listed and
+/// dhclient's shared lease file read at most once, when first needed, however many interfaces are asked
+/// about; only files that are there are opened.
+class LeaseFiles {
+public:
+    explicit LeaseFiles(const SourcePaths& paths) : paths_(paths) {}
+
+    /// The lease of an interface from the files of the DHCP clients, tried in order: systemd-networkd,
+    /// dhclient (its own folder, then NetworkManager's), NetworkManager's own client. addresses are the
+    /// interface's current IPv4 addresses; a lease of another address is stale and not used.
+    std::optional<Lease> find(int ifindex, const std::string& interface, const std::vector<std::uint32_t>& addresses);
+
+private:
+    struct Folder {
+        bool listed = false;
+        std::vector<std::string> names; ///< sorted
+    };
+    const std::vector<std::string>& names(Folder& folder, const std::string& path);
+
+    const SourcePaths& paths_;
+    Folder networkd_, dhclient_, networkManager_;
+    bool sharedRead_ = false;
+    std::vector<std::pair<std::string, Lease>> shared_; ///< dhclient.leases: interface and lease of each block
+};
+
+/// LeaseFiles(paths).find(...): the lease of one interface.
 std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
                                    const std::vector<std::uint32_t>& addresses);
 
