@@ -1,5 +1,6 @@
 #include "app/controls.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -58,11 +59,22 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
+void TMemo::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !(font().styleStrategy() & QFont::PreferNoShaping)) {
+        // Log lines are plain text: laying them out needs no shaping, which is most of an append's cost.
+        QFont plain = font();
+        plain.setStyleStrategy(QFont::StyleStrategy(plain.styleStrategy() | QFont::PreferNoShaping));
+        setFont(plain);
+    }
+}
+
 int TMemo::LineCount() const {
-    return document()->isEmpty() ? 0 : document()->blockCount();
+    return (document()->isEmpty() ? 0 : document()->blockCount()) + static_cast<int>(pending_.size());
 }
 
 QString TMemo::Line(int index) const {
+    const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
     return document()->findBlockByNumber(index).text();
@@ -74,18 +86,43 @@ void TMemo::AddLine(const QString& text) {
         if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = u' ';
     }
+    pending_.append(line);
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                flushPosted_ = false;
+                Flush();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMemo::Flush() {
+    if (pending_.isEmpty())
+        return;
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() >= bar->maximum();
+    // One edit for the whole burst: the view lays out only what it shows.
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line);
+    bool empty = document()->isEmpty();
+    for (const QString& line : std::as_const(pending_)) {
+        if (!empty)
+            cursor.insertBlock();
+        cursor.insertText(line);
+        empty = false;
+    }
+    cursor.endEditBlock();
+    pending_.clear();
     if (following)
         bar->setValue(bar->maximum());
 }
 
 void TMemo::DeleteLines(int first, int count) {
+    Flush();
     const int lines = LineCount();
     if (first < 0 || count <= 0 || first >= lines)
         return;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace wenlo {
@@ -47,6 +48,8 @@ public:
 
 /// A multi-line, editable text control whose lines are the lines of text it holds.
 /// An empty control holds no line; each added text is one line (line breaks in it become blanks).
+/// Added lines reach the document together, before the next event is handled or the lines are read,
+/// so that a burst of lines is laid out once.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -57,6 +60,15 @@ public:
     void AddLine(const QString& text);
     /// Removes count lines starting at line first (those that exist).
     void DeleteLines(int first, int count);
+    /// Puts the lines added since the last call into the document.
+    void Flush();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QStringList pending_;
+    bool flushPosted_ = false;
 };
 
 /// A push button with a small picture left of its caption. The picture strip may hold a second

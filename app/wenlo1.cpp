@@ -133,10 +133,10 @@ void TForm3::applyLayout() {
         byName[name] = w;
         applyFont(w, c.font);
         w->setGeometry(layout::px(c.left), layout::px(c.top), layout::px(c.width), layout::px(c.height));
-        if (c.autoSize)
-            w->adjustSize();
         if (auto* label = qobject_cast<TLabel*>(w))
-            label->setAutoSize(c.autoSize);
+            label->setAutoSize(c.autoSize); // sizes the label to its caption when on
+        else if (c.autoSize)
+            w->adjustSize();
         w->setEnabled(c.enabled);
         w->setVisible(c.visible);
         if (c.kind == layout::Kind::Panel)

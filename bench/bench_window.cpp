@@ -98,6 +98,8 @@ void Check(benchmark::State& state) {
     }
     for (auto _ : state) {
         CheckAddress();
+        // The check's lines reach the view before the next event; that belongs to the check.
+        window.form->Memo1->Flush();
         // Every check adds more lines than its entries trim; start each one from the same log.
         state.PauseTiming();
         window.trimTo(LogTrimThreshold);
@@ -114,6 +116,7 @@ void LogBlock(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     while (window.form->Memo1->LineCount() < lines)
         window.form->Memo1->AddLine(QStringLiteral("Primary Wins Server: 192.168.1.2"));
+    window.form->Memo1->Flush();
     const std::string block[] = {"------------------------------",
                                  "Adapter Number: 0",
                                  "Adapter Desc: eth0 - Intel Corporation 82540EM Gigabit",

@@ -1,4 +1,5 @@
 #include "app/wenlo1.h"
+#include "fixtures/form_fixture.h"
 #include "fixtures/netns.h"
 
 #include <QTest>
@@ -39,7 +40,8 @@ private slots:
             TForm3 form(services);
             form.BitBtn3Click();
             std::string out = form.windowTitle().toStdString() + "\n" + form.Label5->text().toStdString() + "\n";
-            out += form.Memo1->toPlainText().toStdString();
+            for (const std::string& line : logLines(form))
+                out += line + "\n";
             return out;
         });
         QVERIFY2(r.ok, r.error.c_str());
