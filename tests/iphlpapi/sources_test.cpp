@@ -8,6 +8,14 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <net/if.h>
+#include <linux/if_arp.h>
+#include <linux/if_addr.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 using namespace wenlo::iphlpapi;
 
@@ -29,6 +37,49 @@ QStringList dottedList(const std::vector<std::uint32_t>& addresses) {
 
 qint64 utc(int y, int mo, int d, int h, int mi, int s) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
+}
+
+std::uint32_t ip(const char* text) {
+    return *parseIpv4(text);
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+/// Every source folder of SourcePaths inside root, none of them made yet.
+SourcePaths pathsUnder(const std::filesystem::path& root) {
+    SourcePaths paths;
+    paths.sysClassNet = root / "sys-class-net";
+    paths.udevData = root / "udev";
+    paths.networkdLeases = root / "networkd";
+    paths.dhclientDir = root / "dhcp";
+    paths.networkManagerDir = root / "nm";
+    paths.sambaConfig = root / "smb.conf";
+    return paths;
+}
+
+wenlo::rtnl::Link link(int index, const char* name, std::uint16_t type, const char* kind = "",
+                       const char* parentDevice = "") {
+    wenlo::rtnl::Link l;
+    l.index = index;
+    l.name = name;
+    l.type = type;
+    l.kind = kind;
+    l.parentDevice = parentDevice;
+    if (type == ARPHRD_LOOPBACK)
+        l.flags = IFF_LOOPBACK;
+    return l;
+}
+
+wenlo::rtnl::Address address(int index, const char* text, std::uint32_t flags = IFA_F_PERMANENT) {
+    wenlo::rtnl::Address a;
+    a.index = index;
+    a.address = ip(text);
+    a.prefixLen = 24;
+    a.flags = flags;
+    return a;
 }
 
 } // namespace
@@ -134,6 +185,115 @@ private slots:
         QCOMPARE(manager->expires.value_or(-1), 1739948889);
         QCOMPARE(dottedList(manager->wins), (QStringList{"192.168.1.2", "192.168.1.3"}));
         QVERIFY(!leaseFromNetworkManagerOptions({{"dhcp_lease_time", "3600"}}));
+    }
+
+    // One LeaseFiles answers for every interface of a call from a single listing of each folder and a
+    // single read of dhclient.leases; each interface still gets its own lease, from the first source
+    // in order that has one for its address.
+    void leaseFilesInOrder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        const SourcePaths paths = pathsUnder(root);
+        auto block = [](const char* interface, const char* address, const char* server) {
+            std::string text = "lease {\n";
+            if (*interface)
+                text += std::string("  interface \"") + interface + "\";\n";
+            return text + "  fixed-address " + address + ";\n  option dhcp-server-identifier " + server + ";\n}\n";
+        };
+        writeFile(root / "networkd/2", "ADDRESS=10.0.2.5\nSERVER_ADDRESS=10.0.2.1\n");
+        writeFile(root / "networkd/3", "ADDRESS=10.9.9.9\nSERVER_ADDRESS=10.0.3.99\n"); // another address: stale
+        writeFile(root / "dhcp/dhclient.eth3.leases", block("", "10.0.3.5", "10.0.3.1"));
+        writeFile(root / "dhcp/dhclient.leases",
+                  block("eth4", "10.0.4.5", "10.0.4.1") + block("eth5", "10.0.5.5", "10.0.5.1") +
+                      block("eth4", "10.0.4.5", "10.0.4.2") + block("", "10.0.6.5", "10.0.6.66"));
+        writeFile(root / "nm/dhclient-old-eth6.lease", block("", "10.0.6.5", "10.0.6.1"));
+        writeFile(root / "nm/dhclient-new-eth6.lease", block("", "10.0.6.5", "10.0.6.2"));
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(root / "nm/dhclient-old-eth6.lease", now - std::chrono::hours(2));
+        std::filesystem::last_write_time(root / "nm/dhclient-new-eth6.lease", now - std::chrono::hours(1));
+        writeFile(root / "nm/dhclient-x-xeth7.lease", block("", "10.0.7.5", "10.0.7.66")); // xeth7's, not eth7's
+        writeFile(root / "nm/internal-y-eth7.lease", "ADDRESS=10.0.7.5\nSERVER_ADDRESS=10.0.7.1\n");
+
+        struct Case {
+            int index;
+            const char* name;
+            std::vector<std::uint32_t> addresses;
+            const char* server; // empty: no lease
+        };
+        const Case cases[] = {
+            {2, "eth2", {ip("10.0.2.5")}, "10.0.2.1"}, // networkd
+            {3, "eth3", {ip("10.0.3.5")}, "10.0.3.1"}, // dhclient's file of the interface
+            {4, "eth4", {ip("10.0.4.5")}, "10.0.4.2"}, // the last block of the shared file
+            {5, "eth5", {ip("10.0.5.5")}, "10.0.5.1"},
+            {6, "eth6", {ip("10.0.6.5")}, "10.0.6.2"}, // NetworkManager's dhclient, newest file
+            {7, "eth7", {ip("10.0.7.5")}, "10.0.7.1"}, // NetworkManager's own client
+            {8, "eth8", {ip("10.0.8.5")}, ""},         // nowhere
+            {2, "eth2", {}, ""},                       // no address, no lease
+            {4, "eth4", {ip("10.0.4.6")}, ""},         // the shared file's leases are of another address
+        };
+        LeaseFiles files(paths);
+        for (const Case& c : cases) {
+            const auto lease = files.find(c.index, c.name, c.addresses);
+            QVERIFY2(lease.has_value() == (*c.server != '\0'), c.name);
+            if (lease)
+                QCOMPARE(dotted(lease->server), QString(c.server));
+        }
+    }
+
+    // The size answered before any file is read is the size of the records written after.
+    void sizeFromSnapshot() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        wenlo::rtnl::Snapshot snapshot;
+        snapshot.ok = true;
+        snapshot.links = {link(1, "lo", ARPHRD_LOOPBACK), link(2, "t0", ARPHRD_NONE, "tun"),
+                          link(3, "v0", ARPHRD_ETHER, "veth"), link(4, "v1", ARPHRD_ETHER, "veth")};
+        snapshot.addresses = {address(1, "127.0.0.1"),
+                              address(1, "127.0.0.2"),
+                              address(3, "10.0.0.2"),
+                              address(4, "10.1.0.2"),
+                              address(3, "10.0.1.2", IFA_F_SECONDARY),
+                              address(3, "10.0.2.2"),
+                              address(9, "10.9.0.2")}; // 9: a link gone meanwhile
+        const auto adapters =
+            collectAdapters(snapshot, pathsUnder(dir.path().toStdString()), Clocks::now(), BusQuery::Skip);
+        QCOMPARE(adapters.size(), std::size_t(3));
+        const std::uint32_t expected =
+            3 * sizeof(wenlo::platform::IP_ADAPTER_INFO) + 2 * sizeof(wenlo::platform::IP_ADDR_STRING);
+        QCOMPARE(requiredSize(snapshot), expected);
+        QCOMPARE(requiredSize(adapters), expected);
+        snapshot.links.resize(1);
+        QCOMPARE(requiredSize(snapshot), 0u);
+    }
+
+    // sysfs tells the driver and whether an Ethernet link is wireless, for links on a device; a link
+    // the kernel reports without a device is not looked up there.
+    void sysfsForLinksOnDevices() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        for (const char* name : {"wl0", "vx0"}) {
+            std::filesystem::create_directories(root / "sys-class-net" / name / "phy80211");
+            std::filesystem::create_directories(root / "sys-class-net" / name / "device");
+            std::filesystem::create_symlink("../../../bus/pci/drivers/iwlwifi",
+                                            root / "sys-class-net" / name / "device/driver");
+        }
+        wenlo::rtnl::Snapshot snapshot;
+        snapshot.ok = true;
+        snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
+        const auto adapters = collectAdapters(snapshot, pathsUnder(root), Clocks::now(), BusQuery::Skip);
+        QCOMPARE(adapters.size(), std::size_t(2));
+        QCOMPARE(adapters[0].type, wenlo::platform::IF_TYPE_IEEE80211);
+        QCOMPARE(QString::fromStdString(adapters[0].description), QString("wl0 - iwlwifi"));
+
+        utsname system{};
+        int major = 0, minor = 0;
+        if (uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 ||
+            major * 100 + minor < 516)
+            QSKIP("the kernel does not name the device under a link (before Linux 5.16)");
+        QCOMPARE(adapters[1].type, wenlo::platform::MIB_IF_TYPE_ETHERNET);
+        QCOMPARE(QString::fromStdString(adapters[1].description), QString("vx0 - veth"));
     }
 
     void sambaWins_data() {

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <linux/if_addr.h>
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -250,6 +251,43 @@ private slots:
             QCOMPARE(result->index, 4);
             QCOMPARE(int(result->prefixLen), 24);
         }
+    }
+
+    // The fields of a link message the adapter list uses, nested attribute included.
+    void linkMessage() {
+        std::vector<std::byte> message(NLMSG_LENGTH(sizeof(ifinfomsg)));
+        auto put = [](std::vector<std::byte>& out, unsigned short type, const void* data, std::size_t size) {
+            rtattr attr{};
+            attr.rta_type = type;
+            attr.rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
+            const std::size_t at = out.size();
+            out.resize(at + RTA_SPACE(size));
+            std::memcpy(out.data() + at, &attr, sizeof attr);
+            std::memcpy(out.data() + at + RTA_LENGTH(0), data, size);
+        };
+        put(message, IFLA_IFNAME, "eth0", 5);
+        const unsigned char hardware[] = {2, 0, 0, 0, 0, 1};
+        put(message, IFLA_ADDRESS, hardware, sizeof hardware);
+        put(message, IFLA_PARENT_DEV_NAME, "0000:00:03.0", 13);
+        std::vector<std::byte> info;
+        put(info, IFLA_INFO_KIND, "vlan", 5);
+        put(message, IFLA_LINKINFO, info.data(), info.size());
+        nlmsghdr nlh{};
+        nlh.nlmsg_type = RTM_NEWLINK;
+        nlh.nlmsg_len = static_cast<std::uint32_t>(message.size());
+        ifinfomsg ifi{};
+        ifi.ifi_index = 7;
+        ifi.ifi_type = 1; // ARPHRD_ETHER
+        std::memcpy(message.data(), &nlh, sizeof nlh);
+        std::memcpy(message.data() + NLMSG_HDRLEN, &ifi, sizeof ifi);
+
+        const auto link = wenlo::rtnl::parseLink(message);
+        QVERIFY(link);
+        QCOMPARE(link->index, 7);
+        QCOMPARE(QString::fromStdString(link->name), QString("eth0"));
+        QCOMPARE(link->hardware, (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 1}));
+        QCOMPARE(QString::fromStdString(link->parentDevice), QString("0000:00:03.0"));
+        QCOMPARE(QString::fromStdString(link->kind), QString("vlan"));
     }
 };
 
