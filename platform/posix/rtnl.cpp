@@ -402,15 +402,17 @@ bool SnapshotReader::readLinksAndAddresses(Snapshot& snapshot) {
     ifaddrmsg addressRequest{};
     addressRequest.ifa_family = AF_INET;
 
-    const bool ok = dumpInto(*socket_, RTM_GETLINK, linkRequest, snapshot.links,
-                             [](std::span<const std::byte> m, std::vector<Link>& out) {
-                                 if (auto link = parseLink(m))
-                                     out.push_back(std::move(*link));
-                             }) &&
-                    dumpInto(*socket_, RTM_GETADDR, addressRequest, snapshot.addresses,
+    // Addresses first: the kernel sizes the first answer of a new socket small, and only learns the size
+    // of the receive buffer from the first read, so the larger link dump then arrives in fewer pieces.
+    const bool ok = dumpInto(*socket_, RTM_GETADDR, addressRequest, snapshot.addresses,
                              [](std::span<const std::byte> m, std::vector<Address>& out) {
                                  if (auto address = parseAddress(m))
                                      out.push_back(*address);
+                             }) &&
+                    dumpInto(*socket_, RTM_GETLINK, linkRequest, snapshot.links,
+                             [](std::span<const std::byte> m, std::vector<Link>& out) {
+                                 if (auto link = parseLink(m))
+                                     out.push_back(std::move(*link));
                              });
     if (!ok) {
         snapshot.links.clear();
