@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -187,17 +188,17 @@ bool safeName(std::string_view name) {
 /// The names in a folder, sorted; at most kFolderEntries of them.
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
+    // Closed however this ends, an allocation failure included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir)
         return names;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         if (names.size() >= kFolderEntries)
             break;
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
