@@ -21,13 +21,13 @@ std::string datePattern(std::string_view fmt) {
                 out += c;
             continue;
         }
-        char spec = fmt[++i];
+        char conversion = fmt[++i];
         bool noPad = false;
-        if ((spec == '-' || spec == '_') && i + 1 < fmt.size()) {
+        if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
             noPad = true;
-            spec = fmt[++i];
+            conversion = fmt[++i];
         }
-        switch (spec) {
+        switch (conversion) {
         case 'd':
             out += noPad ? "d" : "dd";
             break;
@@ -81,20 +81,21 @@ TimeShape timeShape(std::string fmt, std::string_view fmt12) {
         if (fmt[i] != '%')
             continue;
         std::size_t start = i;
-        char spec = fmt[++i];
+        char conversion = fmt[++i];
         bool noPad = false;
-        if ((spec == '-' || spec == '_') && i + 1 < fmt.size()) {
+        if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
             noPad = true;
-            spec = fmt[++i];
+            conversion = fmt[++i];
         }
-        if (hourPos == std::string::npos && (spec == 'H' || spec == 'I' || spec == 'k' || spec == 'l')) {
+        if (hourPos == std::string::npos &&
+            (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l')) {
             hourPos = start;
             hourEnd = i + 1;
-            shape.twelveHour = spec == 'I' || spec == 'l';
-            shape.leadingZero = !noPad && (spec == 'H' || spec == 'I');
-        } else if (spec == 'p' || spec == 'P') {
+            shape.twelveHour = conversion == 'I' || conversion == 'l';
+            shape.leadingZero = !noPad && (conversion == 'H' || conversion == 'I');
+        } else if (conversion == 'p' || conversion == 'P') {
             shape.ampmBefore = hourPos == std::string::npos;
-        } else if (spec == 'M' && hourEnd != std::string::npos && start > hourEnd) {
+        } else if (conversion == 'M' && hourEnd != std::string::npos && start > hourEnd) {
             shape.separator = fmt.substr(hourEnd, start - hourEnd);
             hourEnd = std::string::npos;
         }
