@@ -9,6 +9,17 @@ namespace wenlo::platform {
 
 namespace {
 
+// The conversion character after the '%' at i, past a '-' or '_' flag (which asks for no padding);
+// i is left on the conversion character.
+char readConversion(std::string_view fmt, std::size_t& i, bool& noPad) {
+    char conversion = fmt[++i];
+    if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
+        noPad = true;
+        conversion = fmt[++i];
+    }
+    return conversion;
+}
+
 // Short date pattern from a strftime date format ("%m/%d/%Y" -> "MM/dd/yyyy").
 std::string datePattern(std::string_view fmt) {
     std::string out;
@@ -21,12 +32,8 @@ std::string datePattern(std::string_view fmt) {
                 out += c;
             continue;
         }
-        char conversion = fmt[++i];
         bool noPad = false;
-        if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
-            noPad = true;
-            conversion = fmt[++i];
-        }
+        const char conversion = readConversion(fmt, i, noPad);
         switch (conversion) {
         case 'd':
             out += noPad ? "d" : "dd";
@@ -81,12 +88,8 @@ TimeShape timeShape(std::string fmt, std::string_view fmt12) {
         if (fmt[i] != '%')
             continue;
         std::size_t start = i;
-        char conversion = fmt[++i];
         bool noPad = false;
-        if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
-            noPad = true;
-            conversion = fmt[++i];
-        }
+        const char conversion = readConversion(fmt, i, noPad);
         if (hourPos == std::string::npos &&
             (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l')) {
             hourPos = start;
