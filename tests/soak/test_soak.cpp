@@ -60,12 +60,8 @@ void serveThreeAdapters(void* module) {
 
 } // namespace
 
-class SoakTest : public QObject {
+class SoakTest : public QObject, FormFixture {
     Q_OBJECT
-
-    FakeHost host;
-    Recorder recorder;
-    std::unique_ptr<TForm3> form;
 
     /// Bytes of text the log holds (UTF-16, as the document keeps it) and its lines.
     std::size_t logText() const { return static_cast<std::size_t>(form->Memo1->document()->characterCount()) * 2; }
@@ -89,9 +85,7 @@ private slots:
     }
     void trackingForTenThousandTicks() {
         QFETCH(QString, module);
-        resetScanState();
-        form = std::make_unique<TForm3>(recordingServices(host, recorder, module.toStdString()));
-        form->show();
+        openForm(module.toStdString());
         QVERIFY(ScanState.IpHelperModule);
         if (dlsym(ScanState.IpHelperModule, "FakeConfigure"))
             serveThreeAdapters(ScanState.IpHelperModule);
