@@ -74,6 +74,7 @@ int TMemo::LineCount() const {
 }
 
 QString TMemo::Line(int index) const {
+    // Reading puts the added lines into the document first, so that what is read is what it holds.
     const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
