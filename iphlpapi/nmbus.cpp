@@ -1,7 +1,6 @@
 #include "iphlpapi/nmbus.h"
 
 #include <chrono>
-#include <charconv>
 #include <cstdlib>
 
 #include <dlfcn.h>
@@ -204,14 +203,6 @@ std::map<std::string, std::string> readStringDictionary(Session& s, DBusMessageI
     return result;
 }
 
-template <typename T> std::optional<T> number(const std::string& text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options) {
@@ -224,9 +215,9 @@ std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, 
     if (lease.server == 0)
         return std::nullopt;
     lease.address = parseIpv4(get("ip_address")).value_or(0);
-    if (auto seconds = number<std::int64_t>(get("dhcp_lease_time")); seconds && *seconds >= 0)
+    if (auto seconds = parseNumber<std::int64_t>(get("dhcp_lease_time")); seconds && *seconds >= 0)
         lease.seconds = seconds;
-    if (auto expiry = number<std::int64_t>(get("expiry")); expiry && *expiry > 0)
+    if (auto expiry = parseNumber<std::int64_t>(get("expiry")); expiry && *expiry > 0)
         lease.expires = expiry;
     const std::string wins = get("netbios_name_servers");
     std::size_t start = 0;

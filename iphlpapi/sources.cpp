@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -27,12 +26,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-template <typename T> std::optional<T> parseNumber(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+/// The text up to the next line break, without it; text is left after the break.
+std::string_view takeLine(std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
 }
 
 /// Splits dhclient's configuration syntax into tokens: words, quoted strings (without quotes), and the
@@ -180,11 +179,6 @@ std::string joinPath(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-/// Interface names come from the kernel; still, never let one walk out of a folder.
-bool safeName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
 /// The names in a folder, sorted; at most kFolderEntries of them.
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
@@ -229,11 +223,15 @@ std::vector<std::string> matchingFiles(const std::string& folder, const std::vec
     return paths;
 }
 
+} // namespace
+
+bool safeName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
     return lease.address == 0 || std::find(addresses.begin(), addresses.end(), lease.address) != addresses.end();
 }
-
-} // namespace
 
 const SourcePaths& systemPaths() {
     static const SourcePaths paths;
@@ -315,9 +313,7 @@ std::optional<Lease> parseNetworkdLease(std::string_view text) {
     Lease lease;
     bool any = false;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = trim(takeLine(text));
         const std::size_t eq = line.find('=');
         if (line.empty() || line[0] == '#' || eq == std::string_view::npos)
             continue;
@@ -381,9 +377,7 @@ std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
         }
     };
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        std::string_view line = takeLine(text);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (!line.empty() && line.back() == '\\') {
@@ -403,9 +397,7 @@ std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
 std::string parseUdevModel(std::string_view text) {
     std::string vendor, model;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = takeLine(text);
         if (line.starts_with("E:ID_VENDOR_FROM_DATABASE="))
             vendor = trim(line.substr(26));
         else if (line.starts_with("E:ID_MODEL_FROM_DATABASE="))
@@ -478,11 +470,6 @@ std::optional<Lease> LeaseFiles::find(int ifindex, const std::string& interface,
         if (auto lease = networkdStyle(path))
             return lease;
     return std::nullopt;
-}
-
-std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
-                                   const std::vector<std::uint32_t>& addresses) {
-    return LeaseFiles(paths).find(ifindex, interface, addresses);
 }
 
 } // namespace wenlo::iphlpapi

@@ -2,6 +2,7 @@
 // The local files the IP Helper module reads besides the kernel, and the parsers for them.
 // Nothing here sends anything anywhere; every file is read with a size cap and malformed lines are skipped.
 
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -43,6 +44,23 @@ std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, s
 /// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
 std::optional<std::uint32_t> parseIpv4(std::string_view text);
 
+/// A decimal number that is the whole text; nothing otherwise.
+template <typename T> std::optional<T> parseNumber(std::string_view text) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+/// Interface names come from the kernel; still, only a name that stays inside a folder is used as a
+/// file name in one.
+bool safeName(std::string_view name);
+
+/// Whether a lease belongs to an interface with these current addresses: a lease of another address
+/// is stale. A lease that names no address is taken as it is.
+bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses);
+
 /// The last lease block of a dhclient lease file for the interface. Blocks naming another interface
 /// are ignored; blocks naming none count only when anyInterface is set (a file kept for one interface).
 /// When acceptable is given, only leases of an address it accepts count.
@@ -82,9 +100,5 @@ private:
     bool sharedRead_ = false;
     std::vector<std::pair<std::string, Lease>> shared_; ///< dhclient.leases: interface and lease of each block
 };
-
-/// LeaseFiles(paths).find(...): the lease of one interface.
-std::optional<Lease> findFileLease(const SourcePaths& paths, int ifindex, const std::string& interface,
-                                   const std::vector<std::uint32_t>& addresses);
 
 } // namespace wenlo::iphlpapi
