@@ -53,10 +53,10 @@ bool mayHaveDevice(const rtnl::Link& link) {
     return !link.parentDevice.empty() || !kernelNamesParentDevices();
 }
 
-/// A folder opened once, when first needed, for reading files in it by name.
+/// A folder opened once, when first needed, for questions about the entries in it.
 class LazyFolder {
 public:
-    explicit LazyFolder(const std::string& path) : path_(path) {}
+    explicit LazyFolder(std::string path) : path_(std::move(path)) {}
     ~LazyFolder() {
         if (fd_ >= 0)
             close(fd_);
@@ -64,18 +64,23 @@ public:
     LazyFolder(const LazyFolder&) = delete;
     LazyFolder& operator=(const LazyFolder&) = delete;
 
-    std::optional<std::string> read(const std::string& name, std::size_t maxBytes) {
+    /// The open folder; negative when it cannot be opened.
+    int fd() {
         if (!opened_) {
             opened_ = true;
             fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
-        if (fd_ < 0)
+        return fd_;
+    }
+
+    std::optional<std::string> read(const std::string& name, std::size_t maxBytes) {
+        if (fd() < 0)
             return std::nullopt;
         return readSmallFileAt(fd_, name, maxBytes);
     }
 
 private:
-    const std::string& path_;
+    std::string path_;
     bool opened_ = false;
     int fd_ = -1;
 };
@@ -84,22 +89,16 @@ private:
 /// each question walks a short path only.
 class SysfsLink {
 public:
-    SysfsLink(const SourcePaths& paths, const std::string& name) : paths_(paths), name_(name) {}
-    ~SysfsLink() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    SysfsLink(const SysfsLink&) = delete;
-    SysfsLink& operator=(const SysfsLink&) = delete;
+    SysfsLink(const SourcePaths& paths, const std::string& name) : folder_(paths.sysClassNet + "/" + name) {}
 
     bool isWireless() { return has("wireless") || has("phy80211"); }
 
     /// The name of the device's driver; empty when there is none.
     std::string driver() {
-        if (!open())
+        if (folder_.fd() < 0)
             return {};
         char target[4096];
-        const ssize_t n = readlinkat(fd_, "device/driver", target, sizeof target - 1);
+        const ssize_t n = readlinkat(folder_.fd(), "device/driver", target, sizeof target - 1);
         if (n <= 0)
             return {};
         const std::string_view path(target, static_cast<std::size_t>(n));
@@ -108,22 +107,12 @@ public:
     }
 
 private:
-    bool open() {
-        if (!opened_) {
-            opened_ = true;
-            fd_ = ::open((paths_.sysClassNet + "/" + name_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        return fd_ >= 0;
-    }
     bool has(const char* entry) {
         struct stat st {};
-        return open() && fstatat(fd_, entry, &st, 0) == 0;
+        return folder_.fd() >= 0 && fstatat(folder_.fd(), entry, &st, 0) == 0;
     }
 
-    const SourcePaths& paths_;
-    const std::string& name_;
-    bool opened_ = false;
-    int fd_ = -1;
+    LazyFolder folder_;
 };
 
 /// sysfs is asked only when given (a link on a device, with a name that stays inside the folder).
@@ -197,6 +186,13 @@ void setEntry(IP_ADDR_STRING& entry, std::uint32_t address, std::uint32_t mask) 
     entry.Context = 0;
 }
 
+/// Every adapter has one record with room for one address; each further address takes an entry after
+/// the records.
+std::uint32_t bufferSize(std::size_t adapters, std::size_t extraAddresses) {
+    const std::size_t size = adapters * sizeof(IP_ADAPTER_INFO) + extraAddresses * sizeof(IP_ADDR_STRING);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+}
+
 void copyText(char* out, std::size_t capacity, const std::string& text) {
     const std::size_t n = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), n);
@@ -231,8 +227,13 @@ std::string describe(const std::string& name, const std::string& model, const st
 std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
                                      BusQuery busQuery) {
     std::vector<Adapter> adapters;
-    std::vector<std::optional<Lease>> leases;
-    std::vector<const rtnl::Address*> firstAddress;
+    // What the steps after the bus need of each adapter besides its record.
+    struct Found {
+        std::vector<std::uint32_t> addresses; ///< current IPv4 addresses, primary first
+        const rtnl::Address* first = nullptr; ///< the first of them, for its time stamps
+        std::optional<Lease> lease;
+    };
+    std::vector<Found> found;
     std::vector<std::string> askBus;
     // Shared by every adapter: each folder is opened or listed once.
     LazyFolder udevData(paths.udevData);
@@ -241,9 +242,11 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     for (const rtnl::Link& link : snapshot.links) {
         if (!isAdapter(link))
             continue;
-        const bool safe = link.name.find('/') == std::string::npos && link.name != "." && link.name != "..";
-        SysfsLink sysfs(paths, link.name);
-        SysfsLink* device = safe && mayHaveDevice(link) ? &sysfs : nullptr;
+        const bool safe = safeName(link.name);
+        std::optional<SysfsLink> sysfs;
+        if (safe && mayHaveDevice(link))
+            sysfs.emplace(paths, link.name);
+        SysfsLink* device = sysfs ? &*sysfs : nullptr;
         Adapter adapter;
         adapter.index = link.index;
         adapter.name = truncateUtf8(link.name, kNameMax);
@@ -263,45 +266,41 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
             if (address.index == link.index)
                 own.push_back(&address);
         std::stable_partition(own.begin(), own.end(), [](const rtnl::Address* a) { return !a->secondary(); });
-        std::vector<std::uint32_t> plain;
+        Found each;
         for (const rtnl::Address* address : own) {
             adapter.addresses.emplace_back(address->address, address->prefixLen);
-            plain.push_back(address->address);
+            each.addresses.push_back(address->address);
         }
+        each.first = own.empty() ? nullptr : own.front();
 
         const rtnl::Route* route = rtnl::preferredDefaultRoute(snapshot.routes, link.index);
         if (route)
             adapter.gateway = route->gateway;
 
-        std::optional<Lease> lease;
-        if (safe)
-            lease = leaseFiles.find(link.index, link.name, plain);
-        const bool dynamic = !own.empty() && !own.front()->permanent();
-        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || lease.has_value();
-        if (adapter.dhcp && !lease && !own.empty())
+        each.lease = leaseFiles.find(link.index, link.name, each.addresses);
+        const bool dynamic = each.first && !each.first->permanent();
+        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || each.lease.has_value();
+        if (adapter.dhcp && !each.lease && each.first)
             askBus.push_back(link.name);
 
         adapters.push_back(std::move(adapter));
-        leases.push_back(std::move(lease));
-        firstAddress.push_back(own.empty() ? nullptr : own.front());
+        found.push_back(std::move(each));
     }
 
     if (busQuery == BusQuery::Ask && !askBus.empty()) {
         const auto fromBus = networkManagerLeases(askBus, kBusTimeoutMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
-            auto it = fromBus.find(adapters[i].name);
-            if (!leases[i] && it != fromBus.end() &&
-                (it->second.address == 0 || std::any_of(adapters[i].addresses.begin(), adapters[i].addresses.end(),
-                                                        [&](const auto& a) { return a.first == it->second.address; })))
-                leases[i] = it->second;
+            const auto it = fromBus.find(adapters[i].name);
+            if (!found[i].lease && it != fromBus.end() && acceptableLease(it->second, found[i].addresses))
+                found[i].lease = it->second;
         }
     }
 
     std::optional<std::vector<std::uint32_t>> sambaWins;
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         Adapter& adapter = adapters[i];
-        const std::optional<Lease>& lease = leases[i];
-        const rtnl::Address* address = firstAddress[i];
+        const std::optional<Lease>& lease = found[i].lease;
+        const rtnl::Address* address = found[i].first;
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;
@@ -329,11 +328,11 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
 }
 
 std::uint32_t requiredSize(const std::vector<Adapter>& adapters) {
-    std::size_t size = adapters.size() * sizeof(IP_ADAPTER_INFO);
+    std::size_t extra = 0;
     for (const Adapter& adapter : adapters)
         if (adapter.addresses.size() > 1)
-            size += (adapter.addresses.size() - 1) * sizeof(IP_ADDR_STRING);
-    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+            extra += adapter.addresses.size() - 1;
+    return bufferSize(adapters.size(), extra);
 }
 
 std::uint32_t requiredSize(const rtnl::Snapshot& snapshot) {
@@ -342,18 +341,17 @@ std::uint32_t requiredSize(const rtnl::Snapshot& snapshot) {
         if (isAdapter(link))
             listed.push_back(link.index);
     std::sort(listed.begin(), listed.end());
-    // Every adapter has one record with room for one address; each further address takes an entry.
     std::vector<std::size_t> addresses(listed.size());
     for (const rtnl::Address& address : snapshot.addresses) {
         const auto it = std::lower_bound(listed.begin(), listed.end(), address.index);
         if (it != listed.end() && *it == address.index)
             ++addresses[static_cast<std::size_t>(it - listed.begin())];
     }
-    std::size_t size = listed.size() * sizeof(IP_ADAPTER_INFO);
+    std::size_t extra = 0;
     for (std::size_t count : addresses)
         if (count > 1)
-            size += (count - 1) * sizeof(IP_ADDR_STRING);
-    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+            extra += count - 1;
+    return bufferSize(listed.size(), extra);
 }
 
 void writeAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer) {
