@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/wenlo1.h"
 #include "bench/summary.h"
+#include "fixtures/fakes/fake_iphlpapi.h"
 #include "fixtures/form_fixture.h"
 #include "inspect/address.h"
 #include "log/eventlog.h"
@@ -23,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,23 +39,15 @@ using platform::IP_ADAPTER_INFO;
 constexpr int kBareChildren = 22;
 
 /// A window on the fake IP Helper module, as the tests make it, shown.
-struct Window {
-    test::FakeHost host;
-    test::Recorder recorder;
-    std::unique_ptr<TForm3> form;
-
+struct Window : test::FormFixture {
     Window() {
-        test::resetScanState();
-        form = std::make_unique<TForm3>(test::recordingServices(host, recorder, FAKE_MODULE));
-        form->show();
+        openForm(FAKE_MODULE);
         QCoreApplication::processEvents();
     }
-    ~Window() { form.reset(); }
 
     /// Makes the module list count adapters, DHCP on, no WINS: eleven lines in each block.
     bool serve(int count) {
-        using Configure = void (*)(const IP_ADAPTER_INFO*, const int*, int, std::uint32_t);
-        auto configure = reinterpret_cast<Configure>(dlsym(ScanState.IpHelperModule, "FakeConfigure"));
+        const test::FakeConfigureFn configure = test::fakeConfigure(ScanState.IpHelperModule);
         if (!configure)
             return false;
         std::vector<IP_ADAPTER_INFO> records(static_cast<std::size_t>(count));

@@ -1,3 +1,4 @@
+#include "fixtures/fakes/fake_iphlpapi.h"
 #include "fixtures/form_fixture.h"
 #include "inspect/adapters.h"
 #include "inspect/address.h"
@@ -5,7 +6,6 @@
 
 #include <QTest>
 
-#include <dlfcn.h>
 
 #include <cstring>
 
@@ -47,8 +47,6 @@ IP_ADAPTER_INFO record(const Adapter& a) {
     return r;
 }
 
-using Configure = void (*)(const IP_ADAPTER_INFO*, const int*, int, std::uint32_t);
-using Calls = std::uint32_t (*)();
 
 const std::vector<std::string> workedExample = {
     "13.05.2010 9:05:07: GetInfo  OK",
@@ -76,8 +74,8 @@ class ReportTest : public QObject, FormFixture {
         services.RegionalSettings = dayMonthYear24;
         openForm(std::move(services));
         if (ScanState.IpHelperModule) {
-            configure = reinterpret_cast<Configure>(dlsym(ScanState.IpHelperModule, "FakeConfigure"));
-            calls = reinterpret_cast<Calls>(dlsym(ScanState.IpHelperModule, "FakeCalls"));
+            configure = fakeConfigure(ScanState.IpHelperModule);
+            calls = fakeCalls(ScanState.IpHelperModule);
         }
     }
     void serve(const std::vector<Adapter>& adapters, std::vector<int> next = {}, std::uint32_t failResult = 0) {
@@ -250,8 +248,8 @@ private slots:
     }
 
 private:
-    Configure configure = nullptr;
-    Calls calls = nullptr;
+    FakeConfigureFn configure = nullptr;
+    FakeCallsFn calls = nullptr;
 };
 
 QTEST_MAIN(ReportTest)

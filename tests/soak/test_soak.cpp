@@ -1,6 +1,7 @@
 // Tracking for a long while: 10,000 timer ticks with the tracking on, on the fake module with three
 // adapters and on the real module. Nothing may crash, and the heap may grow by the log's lines only.
 
+#include "fixtures/fakes/fake_iphlpapi.h"
 #include "fixtures/form_fixture.h"
 #include "inspect/adapters.h"
 #include "log/eventlog.h"
@@ -8,7 +9,6 @@
 
 #include <QTest>
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstring>
@@ -36,8 +36,7 @@ std::size_t heapInUse() {
 /// Three adapters whose blocks are 13, 11 and 9 lines long: each check adds four lines more than
 /// its three entries trim, so the log keeps growing as it does on such a machine.
 void serveThreeAdapters(void* module) {
-    using Configure = void (*)(const IP_ADAPTER_INFO*, const int*, int, std::uint32_t);
-    auto configure = reinterpret_cast<Configure>(dlsym(module, "FakeConfigure"));
+    const FakeConfigureFn configure = fakeConfigure(module);
     QVERIFY(configure);
     IP_ADAPTER_INFO records[3]{};
     for (int i = 0; i < 3; ++i) {
@@ -87,7 +86,7 @@ private slots:
         QFETCH(QString, module);
         openForm(module.toStdString());
         QVERIFY(ScanState.IpHelperModule);
-        if (dlsym(ScanState.IpHelperModule, "FakeConfigure"))
+        if (fakeConfigure(ScanState.IpHelperModule))
             serveThreeAdapters(ScanState.IpHelperModule);
 
         // Tracking on through the Options panel, then START, as a user does.
