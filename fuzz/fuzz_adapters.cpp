@@ -4,6 +4,7 @@
 // it), null, or left as the raw bytes. The walk must read only inside the buffer and must end.
 
 #include "inspect/adapters.h"
+#include "fuzz/invariant.h"
 #include "platform/iphlpapi.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,19 +17,13 @@
 #include <string>
 #include <vector>
 
+using wenlo::fuzz::check;
 using wenlo::platform::IP_ADAPTER_INFO;
 
 namespace {
 
 constexpr std::size_t kRecord = sizeof(IP_ADAPTER_INFO);
 constexpr std::size_t kMaxRecords = 8;
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 } // namespace
 

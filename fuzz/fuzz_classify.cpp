@@ -2,6 +2,7 @@
 // plain dotted-decimal address it is the one the address's value says.
 
 #include "inspect/address.h"
+#include "fuzz/invariant.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +10,9 @@
 #include <optional>
 #include <string_view>
 
-namespace {
+using wenlo::fuzz::check;
 
-void check(bool condition, const char* what, std::string_view text) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s for \"%.*s\"\n", what, static_cast<int>(text.size()), text.data());
-        std::abort();
-    }
-}
+namespace {
 
 /// The value of an address written as four decimal numbers 0..255 without leading zeros.
 std::optional<std::uint32_t> plainAddress(std::string_view text) {

@@ -3,6 +3,7 @@
 // midnight, and a time of day within range is written with two-digit minutes and seconds.
 
 #include "log/datetime.h"
+#include "fuzz/invariant.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,14 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+using wenlo::fuzz::check;
 
-void check(bool condition, const char* what, const std::string& text) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s: \"%s\"\n", what, text.c_str());
-        std::abort();
-    }
-}
+namespace {
 
 int anyOr(FuzzedDataProvider& in, int low, int high) {
     // Mostly plausible values, sometimes any int at all.
