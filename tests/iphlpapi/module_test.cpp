@@ -1,6 +1,7 @@
 // The built IP Helper module, loaded as the program loads it, called inside private network and mount
 // namespaces and compared with what `ip` reports about the same namespace.
 
+#include "fixtures/ipv4.h"
 #include "fixtures/netns.h"
 #include "platform/iphlpapi.h"
 
@@ -17,6 +18,7 @@
 #endif
 
 using namespace wenlo::platform;
+using wenlo::test::utc;
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
@@ -130,10 +132,6 @@ std::string callModule() {
 QString maskOf(int prefixLen) {
     const std::uint32_t mask = prefixLen == 0 ? 0 : ~std::uint32_t(0) << (32 - prefixLen);
     return QString("%1.%2.%3.%4").arg(mask >> 24).arg((mask >> 16) & 255).arg((mask >> 8) & 255).arg(mask & 255);
-}
-
-std::int64_t utc(int y, int mo, int d, int h, int mi, int s) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
 }
 
 const std::vector<std::string> kPrivateFiles = {

@@ -1,6 +1,7 @@
 // The readers of the DHCP clients' lease files, Samba's configuration and udev's database, and the
 // Description text, on small hand-made inputs of the kinds found on real systems.
 
+#include "fixtures/ipv4.h"
 #include "iphlpapi/adapters.h"
 #include "iphlpapi/nmbus.h"
 #include "iphlpapi/sources.h"
@@ -18,29 +19,17 @@
 #include <fstream>
 
 using namespace wenlo::iphlpapi;
+using wenlo::test::dotted;
+using wenlo::test::ip;
+using wenlo::test::utc;
 
 namespace {
-
-QString dotted(std::uint32_t address) {
-    char text[16];
-    in_addr in{address};
-    inet_ntop(AF_INET, &in, text, sizeof text);
-    return QString::fromLatin1(text);
-}
 
 QStringList dottedList(const std::vector<std::uint32_t>& addresses) {
     QStringList list;
     for (std::uint32_t a : addresses)
         list << dotted(a);
     return list;
-}
-
-qint64 utc(int y, int mo, int d, int h, int mi, int s) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
-}
-
-std::uint32_t ip(const char* text) {
-    return *parseIpv4(text);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {

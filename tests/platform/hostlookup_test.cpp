@@ -1,6 +1,7 @@
 // The host's own addresses: rtnl::hostAddresses() and gethostbyname(own name), checked inside private
 // network namespaces where the test decides which interfaces, addresses and routes exist.
 
+#include "fixtures/ipv4.h"
 #include "fixtures/netns.h"
 #include "platform/posix/rtnl.h"
 #include "platform/sockets.h"
@@ -17,18 +18,10 @@
 
 #include <cstring>
 
+using wenlo::test::dotted;
+using wenlo::test::ip;
+
 namespace {
-
-QString dotted(std::uint32_t address) {
-    in_addr in{address};
-    return QString::fromLatin1(inet_ntoa(in));
-}
-
-std::uint32_t ip(const char* text) {
-    in_addr in{};
-    inet_pton(AF_INET, text, &in);
-    return in.s_addr;
-}
 
 /// A veth pair named <name>0/<name>1 with fixed interface indexes, both ends up.
 std::vector<std::string> vethPair(const std::string& name, int index) {
