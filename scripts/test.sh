@@ -46,4 +46,6 @@ done
 stage "Main build and suite"
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
+# The suite also builds the Debian package and checks it.
 ctest --preset default
+echo "Debian package: $(ls build/packages/wenlo_*.deb)"

@@ -1,0 +1,164 @@
+// The Debian package as a user gets it: its control fields, its files, and the packaged program
+// running one check, driven through the accessibility tree inside a private network namespace.
+#include "fixtures/netns.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+};
+
+Run run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
+}
+
+QString packageFile() {
+    const QStringList debs = QDir(QStringLiteral(WENLO_PACKAGE_DIR)).entryList({"wenlo_*.deb"}, QDir::Files);
+    return debs.size() == 1 ? QStringLiteral(WENLO_PACKAGE_DIR) + "/" + debs.front() : QString();
+}
+
+// Control fields: "Name: value" lines, continuation lines ignored.
+QMap<QString, QString> controlFields(const QString& deb) {
+    QMap<QString, QString> fields;
+    for (const QString& line : run("dpkg-deb", {"--field", deb}).out.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && !line.startsWith(' '))
+            fields[line.left(colon)] = line.mid(colon + 1).trimmed();
+    }
+    return fields;
+}
+
+const QString kAppId = QStringLiteral("io.github.wenlo.Wenlo");
+
+} // namespace
+
+class PackageTest : public QObject {
+    Q_OBJECT
+
+    QString deb_;
+
+private slots:
+    void initTestCase() {
+        deb_ = packageFile();
+        QVERIFY2(!deb_.isEmpty(), "expected one wenlo_*.deb in " WENLO_PACKAGE_DIR " (made by the package build test)");
+    }
+
+    void controlFieldsDescribeThePackage() {
+        const QMap<QString, QString> f = controlFields(deb_);
+        QCOMPARE(f.value("Package"), QString("wenlo"));
+        QCOMPARE(f.value("Version"), QString(WENLO_VERSION));
+        QCOMPARE(f.value("Architecture"), run("dpkg", {"--print-architecture"}).out.trimmed());
+        QCOMPARE(f.value("Section"), QString("net"));
+        QCOMPARE(f.value("Homepage"), QString(WENLO_HOMEPAGE));
+        QVERIFY(f.value("Maintainer").contains('<'));
+        QVERIFY(f.value("Description").startsWith("shows the computer's IPv4 address"));
+        // Read from the binaries by dpkg-shlibdeps, each with the version its symbols need.
+        const QStringList depends = f.value("Depends").split(", ");
+        for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libqt6core6 (>= ", "libqt6widgets6 (>= "})
+            QVERIFY2(!depends.filter(QRegularExpression("^" + QRegularExpression::escape(library))).isEmpty(),
+                     qPrintable(QString(library) + " missing in Depends: " + f.value("Depends")));
+    }
+
+    void filesLieUnderUsrWithTheirModes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("program") << "./usr/bin/wenlo"
+                                 << "-rwxr-xr-x";
+        QTest::newRow("module") << "./usr/lib/wenlo/libiphlpapi.so"
+                                << "-rw-r--r--";
+        QTest::newRow("menu entry") << "./usr/share/applications/" + kAppId + ".desktop"
+                                    << "-rw-r--r--";
+        QTest::newRow("metainfo") << "./usr/share/metainfo/" + kAppId + ".metainfo.xml"
+                                  << "-rw-r--r--";
+        QTest::newRow("scalable icon") << "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"
+                                       << "-rw-r--r--";
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QTest::addRow("%dpx icon", size)
+                << QString("./usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId) << "-rw-r--r--";
+    }
+    void filesLieUnderUsrWithTheirModes() {
+        QFETCH(QString, path);
+        QFETCH(QString, mode);
+        const Run listing = run("dpkg-deb", {"--contents", deb_});
+        QCOMPARE(listing.exitCode, 0);
+        QString found;
+        for (const QString& line : listing.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList cols = line.simplified().split(' ');
+            QVERIFY2(cols.size() >= 6 && cols[1] == "root/root", qPrintable(line));
+            QVERIFY2(cols.last().startsWith("./usr/"), qPrintable("outside /usr: " + line));
+            if (cols.last() == path)
+                found = cols[0];
+        }
+        QCOMPARE(found, mode);
+    }
+
+    // Extracted as dpkg would install it, each PNG has the size its folder names, and the program
+    // carries no path of the machine it was built on.
+    void extractedFilesAreWhatTheyClaim() {
+        QTemporaryDir root;
+        QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QImageReader png(root.filePath(QString("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId)));
+            QCOMPARE(png.format(), QByteArray("png"));
+            QCOMPARE(png.size(), QSize(size, size));
+        }
+        QFile program(root.filePath("usr/bin/wenlo"));
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        const QByteArray bytes = program.readAll();
+        for (const QByteArray& path : {QByteArray(WENLO_BUILD_DIR), QByteArray(WENLO_INSTALL_PREFIX "/")})
+            QVERIFY2(!bytes.contains(path), path.constData());
+    }
+
+    void packagedProgramRunsACheck() {
+        WENLO_NEED_NETNS();
+        QTemporaryDir root;
+        QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
+        const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR "/packaging/packaged_check.py " WENLO_TESTS_DIR
+                                    "/fixtures/desktop " +
+                                    root.filePath("usr/bin/wenlo").toStdString() + " 2>&1";
+        wenlo::test::NetnsOptions options;
+        options.loopbackUp = true;
+        options.timeoutMs = 240000;
+        const wenlo::test::NetnsResult r = wenlo::test::runInNetns(
+            {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1", "ip link set v0 up",
+             "ip link set v1 up", "ip addr add 10.20.30.40/24 dev v0", "ip route add default via 10.20.30.1 dev v0"},
+            [&command] {
+                std::string out;
+                if (FILE* p = ::popen(command.c_str(), "r")) {
+                    char chunk[4096];
+                    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, p))
+                        out.append(chunk, n);
+                    out += "\nexit status " + std::to_string(::pclose(p));
+                }
+                return out;
+            },
+            options);
+        QVERIFY2(r.ok, r.error.c_str());
+        const QString output = QString::fromStdString(r.output);
+        qInfo().noquote() << output;
+        for (const QString& expected :
+             {QString("caption: [10.20.30.40] Wenlo 1.01"), QString("label: Probably Grey (LAN)"),
+              QString(": 10.20.30.40"), QString("GetInfo  OK"), QString("Adapter Desc: v0 - veth"),
+              QString("Adapter Addr:  2-0-0-0-0-1"), QString("IP Address: 10.20.30.40"),
+              QString("Gateway: 10.20.30.1"), QString("exit status 0")})
+            QVERIFY2(output.contains(expected), qPrintable(expected + " not in the output above"));
+    }
+};
+
+QTEST_MAIN(PackageTest)
+#include "test_package.moc"
