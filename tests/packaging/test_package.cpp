@@ -128,8 +128,8 @@ private slots:
         WENLO_NEED_NETNS();
         QTemporaryDir root;
         QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
-        const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR "/packaging/packaged_check.py " WENLO_TESTS_DIR
-                                    "/fixtures/desktop " +
+        const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR
+                                    "/packaging/packaged_check.py " WENLO_TESTS_DIR "/fixtures/desktop " +
                                     root.filePath("usr/bin/wenlo").toStdString() + " 2>&1";
         wenlo::test::NetnsOptions options;
         options.loopbackUp = true;
@@ -154,8 +154,8 @@ private slots:
         for (const QString& expected :
              {QString("caption: [10.20.30.40] Wenlo 1.01"), QString("label: Probably Grey (LAN)"),
               QString(": 10.20.30.40"), QString("GetInfo  OK"), QString("Adapter Desc: v0 - veth"),
-              QString("Adapter Addr:  2-0-0-0-0-1"), QString("IP Address: 10.20.30.40"),
-              QString("Gateway: 10.20.30.1"), QString("exit status 0")})
+              QString("Adapter Addr:  2-0-0-0-0-1"), QString("IP Address: 10.20.30.40"), QString("Gateway: 10.20.30.1"),
+              QString("exit status 0")})
             QVERIFY2(output.contains(expected), qPrintable(expected + " not in the output above"));
     }
 };
