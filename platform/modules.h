@@ -1,6 +1,8 @@
 #pragma once
 // Run-time loading of modules (shared libraries).
 
+#include <string>
+
 namespace wenlo::platform {
 
 using HMODULE = void*;
@@ -8,12 +10,25 @@ using FARPROC = void (*)();
 
 /// Loads a module. A name without a folder ("Iphlpapi.dll") is the program's own module of that
 /// name: on POSIX lib<name in lower case, without ".dll">.so, looked for beside the executable and
-/// then in the folder the program was installed to. A name with a folder is opened as it stands.
-/// Returns null when the module cannot be loaded.
+/// then in ../lib/wenlo relative to the executable's folder. When no such file exists, a module of
+/// that name linked into the program (RegisterBuiltInModule) is used. A file that exists but cannot
+/// be loaded is not passed over. A name with a folder is opened as it stands.
+/// Returns null when the module cannot be loaded; ModuleLoadFailure then says why.
 HMODULE LoadLibraryA(const char* fileName);
 /// Address of an exported function, or null.
 FARPROC GetProcAddress(HMODULE module, const char* procName);
 /// Releases a module loaded by LoadLibraryA. Returns nonzero on success.
 int FreeLibrary(HMODULE module);
+
+/// Why the calling thread's last LoadLibraryA returned null, naming the file it found or the places
+/// it looked in; empty after one that succeeded.
+std::string ModuleLoadFailure();
+/// The file a module was loaded from; for a module linked into the program, the program's own file
+/// followed by " (built in)". Empty for null.
+std::string ModuleFileName(HMODULE module);
+/// Makes an export of a module linked into the program known under the module's name, for
+/// LoadLibraryA to use when no file of that name is found. Call before the module is loaded (a
+/// static initialiser of the program does).
+void RegisterBuiltInModule(const char* fileName, const char* procName, FARPROC proc);
 
 } // namespace wenlo::platform

@@ -44,6 +44,46 @@ QMap<QString, QString> controlFields(const QString& deb) {
 }
 
 const QString kAppId = QStringLiteral("io.github.wenlo.Wenlo");
+const QString kClosing = QString(42, '=');
+// A check inside the namespace below: the address, its kind, the host line and the report of v0.
+const QStringList kFullReport = {"caption: [10.20.30.40] Wenlo 1.01",
+                                 "label: Probably Grey (LAN)",
+                                 ": 10.20.30.40",
+                                 "GetInfo  OK",
+                                 "Adapter Desc: v0 - veth",
+                                 "Adapter Addr:  2-0-0-0-0-1",
+                                 "IP Address: 10.20.30.40",
+                                 "Gateway: 10.20.30.1",
+                                 kClosing,
+                                 "exit status 0"};
+
+// Starts program on a private desktop inside a private network namespace holding one veth adapter,
+// presses START through the accessibility tree and returns what the window showed and the
+// terminal output (shown in the test's output too).
+QString checkInNamespace(const QString& program) {
+    const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR
+                                "/fixtures/desktop/check_once.py '" +
+                                program.toStdString() + "' 2>&1";
+    wenlo::test::NetnsOptions options;
+    options.timeoutMs = 240000;
+    const wenlo::test::NetnsResult r = wenlo::test::runInNetns(
+        {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1", "ip link set v0 up", "ip link set v1 up",
+         "ip addr add 10.20.30.40/24 dev v0", "ip route add default via 10.20.30.1 dev v0"},
+        [&command] {
+            std::string out;
+            if (FILE* p = ::popen(command.c_str(), "r")) {
+                char chunk[4096];
+                while (std::size_t n = std::fread(chunk, 1, sizeof chunk, p))
+                    out.append(chunk, n);
+                out += "\nexit status " + std::to_string(::pclose(p));
+            }
+            return out;
+        },
+        options);
+    const QString output = QString::fromStdString(r.ok ? r.output : r.error);
+    qInfo().noquote() << output;
+    return output;
+}
 
 } // namespace
 
@@ -128,35 +168,60 @@ private slots:
         WENLO_NEED_NETNS();
         QTemporaryDir root;
         QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
-        const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR
-                                    "/packaging/packaged_check.py " WENLO_TESTS_DIR "/fixtures/desktop " +
-                                    root.filePath("usr/bin/wenlo").toStdString() + " 2>&1";
-        wenlo::test::NetnsOptions options;
-        options.loopbackUp = true;
-        options.timeoutMs = 240000;
-        const wenlo::test::NetnsResult r = wenlo::test::runInNetns(
-            {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1", "ip link set v0 up",
-             "ip link set v1 up", "ip addr add 10.20.30.40/24 dev v0", "ip route add default via 10.20.30.1 dev v0"},
-            [&command] {
-                std::string out;
-                if (FILE* p = ::popen(command.c_str(), "r")) {
-                    char chunk[4096];
-                    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, p))
-                        out.append(chunk, n);
-                    out += "\nexit status " + std::to_string(::pclose(p));
-                }
-                return out;
-            },
-            options);
-        QVERIFY2(r.ok, r.error.c_str());
-        const QString output = QString::fromStdString(r.output);
-        qInfo().noquote() << output;
-        for (const QString& expected :
-             {QString("caption: [10.20.30.40] Wenlo 1.01"), QString("label: Probably Grey (LAN)"),
-              QString(": 10.20.30.40"), QString("GetInfo  OK"), QString("Adapter Desc: v0 - veth"),
-              QString("Adapter Addr:  2-0-0-0-0-1"), QString("IP Address: 10.20.30.40"), QString("Gateway: 10.20.30.1"),
-              QString("exit status 0")})
+        const QString output = checkInNamespace(root.filePath("usr/bin/wenlo"));
+        for (const QString& expected : kFullReport)
             QVERIFY2(output.contains(expected), qPrintable(expected + " not in the output above"));
+    }
+
+    // The program installed with cmake --install into a prefix that is then moved, or copied alone: it
+    // finds its module relative to itself, or uses the one linked into it; a module file that is there
+    // but unusable is named in the log.
+    void installedProgramReportsWhereverItLies_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("unexpected");
+        const QStringList noReport = {"Adapter Desc:", "GetInfo  OK"};
+        QTest::newRow("moved prefix") << "moved" << kFullReport << QStringList{"failed"};
+        QTest::newRow("lone copy") << "lone" << kFullReport << QStringList{"failed"};
+        QTest::newRow("module that cannot be loaded")
+            << "broken module"
+            << QStringList{"Call to GetAdaptersInfo failed: ", "/moved/lib/wenlo/libiphlpapi.so", kClosing} << noReport;
+        QTest::newRow("module without the entry point")
+            << "module without entry"
+            << QStringList{"GetInfo  ERROR", "Call to GetAdaptersInfo failed: ", "/moved/lib/wenlo/libiphlpapi.so",
+                           kClosing}
+            << noReport;
+    }
+    void installedProgramReportsWhereverItLies() {
+        WENLO_NEED_NETNS();
+        QFETCH(QString, layout);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, unexpected);
+        QTemporaryDir root;
+        const QString installed = root.filePath("installed"), moved = root.filePath("moved");
+        QCOMPARE(run("cp", {"-a", WENLO_INSTALLED_PREFIX, installed}).exitCode, 0);
+        QString program = moved + "/bin/wenlo";
+        if (layout == "lone") {
+            QVERIFY(QDir(root.path()).mkdir("lone"));
+            program = root.filePath("lone/wenlo");
+            QVERIFY(QFile::copy(installed + "/bin/wenlo", program));
+        } else {
+            QVERIFY(QDir().rename(installed, moved));
+        }
+        const QString module = moved + "/lib/wenlo/libiphlpapi.so";
+        if (layout == "broken module") {
+            QFile file(module);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a shared object\n");
+        } else if (layout == "module without entry") {
+            QVERIFY(QFile::remove(module));
+            QVERIFY(QFile::copy(WENLO_MODULE_WITHOUT_ENTRY, module));
+        }
+        const QString output = checkInNamespace(program);
+        for (const QString& text : expected)
+            QVERIFY2(output.contains(text), qPrintable(text + " not in the output above"));
+        for (const QString& text : unexpected)
+            QVERIFY2(!output.contains(text), qPrintable(text + " in the output above"));
     }
 };
 
