@@ -16,7 +16,9 @@ std::string ErrorMessageText(std::string_view message) {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QString::fromLatin1(ApplicationTitle));
+    // The X11 window class is the application's name; the Wayland app id is the desktop file's name.
+    setApplicationName(QString::fromLatin1(ApplicationId));
+    setDesktopFileName(QString::fromLatin1(ApplicationId));
     setQuitOnLastWindowClosed(true);
     platform::InstallFallbackFonts();
 }

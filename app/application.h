@@ -11,6 +11,9 @@ namespace wenlo {
 
 /// The title of the application's message boxes.
 inline constexpr const char* ApplicationTitle = "Wenlo1";
+/// The application's id: the name of its desktop entry (without ".desktop"), its icon's name, the X11
+/// window class and the Wayland app id, by which docks and compositors match the window to the entry.
+inline constexpr const char* ApplicationId = "io.github.wenlo.Wenlo";
 
 /// The text of the standard error message: the exception's message, with "." appended when it is not
 /// empty and its last character's code is above the full stop's.

@@ -1,16 +1,93 @@
 #include "app/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtMath>
 
 namespace wenlo {
+
+namespace {
+
+// Bevels in whole device pixels. The style draws its frame lines in layout pixels; at a fractional scale
+// factor (1.25, 1.5) those fall between device pixels and the right and bottom ones are clipped away.
+struct Bevel {
+    QColor topLeft, bottomRight;
+};
+
+// Draws the bevels from the outside in, each one device pixel per whole scale step, along the inside of
+// the device pixels that the widget wholly covers.
+void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
+    QPainter painter(widget);
+    const QRectF device = painter.deviceTransform().mapRect(QRectF(widget->rect()));
+    painter.resetTransform();
+    QRect r(QPoint(qCeil(device.left() - 0.01), qCeil(device.top() - 0.01)),
+            QPoint(qFloor(device.right() + 0.01) - 1, qFloor(device.bottom() + 0.01) - 1));
+    const int step = std::max(1, qFloor(widget->devicePixelRatioF() + 0.01));
+    if (fill.isValid()) {
+        // The band the style's frame took, cleared first.
+        const int band = qCeil(static_cast<qreal>(bevels.size()) * widget->devicePixelRatioF());
+        QRegion ring(r);
+        ring -= r.adjusted(band, band, -band, -band);
+        for (const QRect& part : ring)
+            painter.fillRect(part, fill);
+    }
+    for (const Bevel& b : bevels) {
+        for (int i = 0; i < step && r.width() > 1 && r.height() > 1; ++i) {
+            painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), b.topLeft);
+            painter.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), b.topLeft);
+            painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
+            painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
+            r.adjust(1, 1, -1, -1);
+        }
+    }
+}
+
+// A link label as a screen reader should meet it: a link, named by its text, described by its address,
+// with the one action that opens it.
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    QString text(QAccessible::Text t) const override {
+        const auto* label = static_cast<const TLabel*>(widget());
+        if (t == QAccessible::Name)
+            return label->text();
+        if (t == QAccessible::Description)
+            return label->link();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        s.focusable = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<TLabel*>(widget())->activate();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
+    }
+};
+
+QAccessibleInterface* linkAccessibleFactory(const QString&, QObject* object) {
+    auto* label = qobject_cast<TLabel*>(object);
+    return label && label->isLink() ? new LinkAccessible(label) : nullptr;
+}
+
+} // namespace
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Panel);
@@ -18,6 +95,10 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+    drawBevels(this, {{palette().color(QPalette::Light), palette().color(QPalette::Dark)}});
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -34,14 +115,90 @@ void TLabel::setAutoSize(bool on) {
 }
 
 void TLabel::setCaption(const QString& caption) {
-    setText(caption);
+    caption_ = caption;
+    showCaption();
     if (autoSize_)
         adjustSize();
+}
+
+void TLabel::setSelectable(bool on) {
+    setTextInteractionFlags(on ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+}
+
+void TLabel::setElidesName(bool on) {
+    elidesName_ = on;
+    showCaption();
+}
+
+void TLabel::showCaption() {
+    QString shown = caption_;
+    if (elidesName_) {
+        const QFontMetrics metrics(font());
+        const int room = contentsRect().width() - 2 * margin() - 1;
+        if (metrics.horizontalAdvance(caption_) > room) {
+            const qsizetype split = caption_.lastIndexOf(QLatin1String(": "));
+            const QString tail = split < 0 ? QString() : caption_.mid(split);
+            const QString head = split < 0 ? caption_ : caption_.left(split);
+            shown =
+                metrics.elidedText(head, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(tail))) + tail;
+        }
+        setToolTip(caption_);
+        setAccessibleName(caption_);
+    }
+    if (text() != shown)
+        setText(shown);
+}
+
+void TLabel::setLink(const QString& address) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(linkAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    link_ = address;
+    setToolTip(address);
+    setAccessibleDescription(address);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TLabel::activate() {
+    emit MouseDown(Qt::NoButton);
 }
 
 void TLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
     emit MouseDown(event->button());
+}
+
+void TLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (isLink() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (isLink() && hasFocus()) {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = contentsRect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void TLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (elidesName_)
+        showCaption();
 }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
@@ -51,6 +208,9 @@ TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    // A classic client edge of two bevels, which event() draws itself.
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -67,6 +227,18 @@ void TMemo::changeEvent(QEvent* event) {
         plain.setStyleStrategy(QFont::StyleStrategy(plain.styleStrategy() | QFont::PreferNoShaping));
         setFont(plain);
     }
+}
+
+bool TMemo::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        const QPalette& p = palette();
+        drawBevels(this,
+                   {{p.color(QPalette::Dark), p.color(QPalette::Light)},
+                    {p.color(QPalette::Shadow), p.color(QPalette::Midlight)}},
+                   p.color(QPalette::Window));
+    }
+    return handled;
 }
 
 int TMemo::LineCount() const {
@@ -103,8 +275,7 @@ void TMemo::AddLine(const QString& text) {
 void TMemo::Flush() {
     if (pending_.isEmpty())
         return;
-    QScrollBar* bar = verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
+    const ReaderPlace place = readerPlace();
     // One edit for the whole burst: the view lays out only what it shows.
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -118,8 +289,28 @@ void TMemo::Flush() {
     }
     cursor.endEditBlock();
     pending_.clear();
-    if (following)
-        bar->setValue(bar->maximum());
+    restore(place, place.top);
+}
+
+TMemo::ReaderPlace TMemo::readerPlace() const {
+    const QScrollBar* bar = verticalScrollBar();
+    const QTextCursor c = textCursor();
+    return {bar->value() >= bar->maximum(), bar->value(), c.anchor(), c.position()};
+}
+
+void TMemo::restore(const ReaderPlace& place, int top) {
+    // A caret or selection that touched the end would grow with the added text; it keeps its text.
+    QTextCursor c = textCursor();
+    const int end = document()->characterCount() - 1;
+    if (c.anchor() != place.anchor || c.position() != place.position) {
+        if (place.anchor <= end && place.position <= end) {
+            c.setPosition(place.anchor);
+            c.setPosition(place.position, QTextCursor::KeepAnchor);
+            setTextCursor(c);
+        }
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(place.following ? bar->maximum() : top);
 }
 
 void TMemo::DeleteLines(int first, int count) {
@@ -128,6 +319,7 @@ void TMemo::DeleteLines(int first, int count) {
     if (first < 0 || count <= 0 || first >= lines)
         return;
     const int last = std::min(lines - 1, first + count - 1);
+    const ReaderPlace place = readerPlace();
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     if (last + 1 < lines) {
@@ -142,7 +334,14 @@ void TMemo::DeleteLines(int first, int count) {
     } else {
         cursor.select(QTextCursor::Document);
     }
+    const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
     cursor.removeSelectedText();
+    // The first line in view stays in view: it moves up by the lines taken above it.
+    const int top = place.top < first ? place.top : place.top > last ? place.top - (last - first + 1) : first;
+    const auto shift = [&](int p) {
+        return p < removedFrom ? p : p >= removedFrom + removed ? p - removed : removedFrom;
+    };
+    restore({place.following, place.top, shift(place.anchor), shift(place.position)}, top);
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {

@@ -13,11 +13,15 @@
 
 namespace wenlo {
 
-/// A raised, captionless panel that holds other controls.
+/// A raised, captionless panel that holds other controls. Its bevel is drawn in whole device pixels, so
+/// that it shows on all four sides at any scale factor.
 class TPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// A text label. It can report presses of any mouse button.
@@ -29,14 +33,38 @@ public:
     void setAutoSize(bool on);
     bool autoSize() const { return autoSize_; }
     void setCaption(const QString& caption);
+    /// The whole caption, also when the label shows it shortened.
+    QString caption() const { return caption_; }
+    /// The text can be selected and copied with the mouse and the keyboard.
+    void setSelectable(bool on);
+    /// For a host line ("name: address") in a box of fixed size: when the line does not fit, the name is
+    /// shortened with an ellipsis and the address after the last ": " stays whole. The tooltip and the
+    /// accessible name hold the whole line.
+    void setElidesName(bool on);
+    /// Makes the label a link to address: the address is its tooltip and accessible description, the
+    /// pointer over it is a hand, it takes the focus with Tab, and Enter, Space and the accessibility
+    /// action "Press" open it as a mouse press does (MouseDown with Qt::NoButton).
+    void setLink(const QString& address);
+    bool isLink() const { return !link_.isEmpty(); }
+    QString link() const { return link_; }
+    /// Opens the link as a press on it does.
+    void activate();
 signals:
     void MouseDown(Qt::MouseButton button);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showCaption();
+
     bool autoSize_ = true;
+    bool elidesName_ = false;
+    QString caption_;
+    QString link_;
 };
 
 /// A static text box: like a label, but it never reacts to the mouse.
@@ -50,6 +78,9 @@ public:
 /// An empty control holds no line; each added text is one line (line breaks in it become blanks).
 /// Added lines reach the document together, before the next event is handled or the lines are read,
 /// so that a burst of lines is laid out once.
+/// The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the
+/// same lines stay in view while lines are added or deleted above them; a selection keeps its text.
+/// Its sunken frame is drawn in whole device pixels.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -65,8 +96,17 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    struct ReaderPlace {
+        bool following; // the view showed the end
+        int top;        // the first line in view
+        int anchor, position;
+    };
+    ReaderPlace readerPlace() const;
+    void restore(const ReaderPlace& place, int top);
+
     QStringList pending_;
     bool flushPosted_ = false;
 };
