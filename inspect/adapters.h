@@ -1,5 +1,9 @@
 #pragma once
-// The adapter report written into the log after every check.
+// The IP Helper module and the adapter report written into the log after every check.
+
+#include "core/scanstate.h"
+#include "core/services.h"
+#include "core/window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +14,12 @@ namespace wenlo {
 
 inline constexpr const char* AdapterReportClosingLine = "==========================================";
 inline constexpr const char* AdapterCallFailed = "Call to GetAdaptersInfo failed.";
+
+/// At the window's creation: starts the sockets layer and loads the IP Helper module named by the
+/// services (state.IpHelperModule stays null when it cannot be loaded).
+void OpenSession(TScanState& state, const Services& services);
+/// At the window's end: ends the sockets layer and releases the module.
+void CloseSession(TScanState& state);
 
 /// Hardware address as decimal bytes joined by "-" (at most 8 bytes are read).
 std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength);
@@ -22,6 +32,6 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
 
 /// Looks GetAdaptersInfo up in the IP Helper module, fetches the list with two calls and logs one block
 /// per adapter and the closing line; on any failure logs "Call to GetAdaptersInfo failed." instead.
-void ReportAdapters();
+void ReportAdapters(const Window& window);
 
 } // namespace wenlo

@@ -1,6 +1,6 @@
-#include "app/application.h"
+#include "frontends/qt/application.h"
 
-#include "platform/desktop.h"
+#include "frontends/qt/desktop.h"
 
 #include <QMessageBox>
 
@@ -18,7 +18,7 @@ std::string ErrorMessageText(std::string_view message) {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(ApplicationTitle));
     setQuitOnLastWindowClosed(true);
-    platform::InstallFallbackFonts();
+    InstallFallbackFonts();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

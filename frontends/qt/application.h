@@ -1,6 +1,8 @@
 #pragma once
 // The application object: shows exceptions that escape an event handler and lets the program go on.
 
+#include "core/product.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -10,7 +12,7 @@
 namespace wenlo {
 
 /// The title of the application's message boxes.
-inline constexpr const char* ApplicationTitle = "Wenlo1";
+inline constexpr const char* ApplicationTitle = ProductTitle;
 
 /// The text of the standard error message: the exception's message, with "." appended when it is not
 /// empty and its last character's code is above the full stop's.
