@@ -1,6 +1,7 @@
 #pragma once
 // The state that the window's handlers share for the whole run.
 
+#include "core/services.h"
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
 
@@ -20,5 +21,11 @@ struct TScanState {
     platform::HMODULE IpHelperModule = nullptr;
     platform::GetAdaptersInfoFn GetAdaptersInfoEntry = nullptr;
 };
+
+/// At the window's creation: starts the sockets layer and loads the IP Helper module named by the
+/// services (state.IpHelperModule stays null when it cannot be loaded).
+void OpenSession(TScanState& state, const Services& services);
+/// At the window's end: ends the sockets layer and releases the module.
+void CloseSession(TScanState& state);
 
 } // namespace wenlo

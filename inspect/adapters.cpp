@@ -3,7 +3,6 @@
 #include "log/eventlog.h"
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
-#include "platform/sockets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,21 +21,6 @@ template <std::size_t N> std::string fieldText(const char (&field)[N]) {
 }
 
 } // namespace
-
-void OpenSession(TScanState& state, const Services& services) {
-    platform::WSADATA data{};
-    platform::WSAStartup(0x0101, &data);
-    state.IpHelperModule = platform::LoadLibraryA(services.IpHelperModuleName.c_str());
-}
-
-void CloseSession(TScanState& state) {
-    platform::WSACleanup();
-    if (state.IpHelperModule) {
-        platform::FreeLibrary(state.IpHelperModule);
-        state.IpHelperModule = nullptr;
-        state.GetAdaptersInfoEntry = nullptr;
-    }
-}
 
 std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength) {
     std::string text;

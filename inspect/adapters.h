@@ -1,8 +1,6 @@
 #pragma once
 // The IP Helper module and the adapter report written into the log after every check.
 
-#include "core/scanstate.h"
-#include "core/services.h"
 #include "core/window.h"
 
 #include <cstddef>
@@ -14,12 +12,6 @@ namespace wenlo {
 
 inline constexpr const char* AdapterReportClosingLine = "==========================================";
 inline constexpr const char* AdapterCallFailed = "Call to GetAdaptersInfo failed.";
-
-/// At the window's creation: starts the sockets layer and loads the IP Helper module named by the
-/// services (state.IpHelperModule stays null when it cannot be loaded).
-void OpenSession(TScanState& state, const Services& services);
-/// At the window's end: ends the sockets layer and releases the module.
-void CloseSession(TScanState& state);
 
 /// Hardware address as decimal bytes joined by "-" (at most 8 bytes are read).
 std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength);

@@ -8,12 +8,10 @@ void LogEvent(const Window& window, const std::string& text) {
     LogView& log = window.log;
     log.Reveal();
     const platform::LocalDateTime stamp = window.services.Now();
-    for (int lines = log.LineCount(); lines > LogTrimThreshold;) {
-        log.DeleteLines(1, LogTrimCount);
-        const int left = log.LineCount();
-        if (left >= lines)
-            break; // a control that removes nothing must not hold the program here
-        lines = left;
+    // Eleven lines at a time from line 1 until at most 70 are left, taken in one deletion.
+    if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
+        const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
+        log.DeleteLines(1, trims * LogTrimCount);
     }
     log.AddLine(DateTimeToStr(stamp, window.regional) + ": " + text);
 }
