@@ -235,7 +235,6 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(1, "lo", ARPHRD_LOOPBACK), link(2, "t0", ARPHRD_NONE, "tun"),
                           link(3, "v0", ARPHRD_ETHER, "veth"), link(4, "v1", ARPHRD_ETHER, "veth")};
         snapshot.addresses = {address(1, "127.0.0.1"),
@@ -269,7 +268,6 @@ private slots:
                                             root / "sys-class-net" / name / "device/driver");
         }
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
         const auto adapters = collectAdapters(snapshot, pathsUnder(root), Clocks::now(), BusQuery::Skip);
         QCOMPARE(adapters.size(), std::size_t(2));
