@@ -1,11 +1,11 @@
 // The window's costs: one whole address check with its adapter report, the log's cost per entry as it
 // grows, the start-up of the window, and the peak memory of the program after start-up.
 
-#include "app/application.h"
-#include "app/wenlo1.h"
 #include "bench/summary.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
 #include "fixtures/form_fixture.h"
+#include "frontends/qt/application.h"
+#include "frontends/qt/wenlo1.h"
 #include "inspect/address.h"
 #include "log/eventlog.h"
 #include "platform/iphlpapi.h"
@@ -39,15 +39,15 @@ using platform::IP_ADAPTER_INFO;
 constexpr int kBareChildren = 22;
 
 /// A window on the fake IP Helper module, as the tests make it, shown.
-struct Window : test::FormFixture {
-    Window() {
+struct BenchWindow : test::FormFixture {
+    BenchWindow() {
         openForm(FAKE_MODULE);
         QCoreApplication::processEvents();
     }
 
     /// Makes the module list count adapters, DHCP on, no WINS: eleven lines in each block.
     bool serve(int count) {
-        const test::FakeConfigureFn configure = test::fakeConfigure(ScanState.IpHelperModule);
+        const test::FakeConfigureFn configure = test::fakeConfigure(form->ScanState.IpHelperModule);
         if (!configure)
             return false;
         std::vector<IP_ADAPTER_INFO> records(static_cast<std::size_t>(count));
@@ -67,69 +67,81 @@ struct Window : test::FormFixture {
             r.LeaseObtained = 1273741507;
             next[static_cast<std::size_t>(i)] = i + 1 < count ? i + 1 : -1;
         }
-        configure(records.data(), next.data(), count, platform::NO_ERROR);
+        configure(records.data(), next.data(), count, platform::kNoError);
         return true;
-    }
-
-    /// Removes lines from line 1 on until the log holds lines lines.
-    void trimTo(int lines) {
-        const int extra = form->Memo1->LineCount() - lines;
-        if (extra > 0)
-            form->Memo1->DeleteLines(1, extra);
     }
 };
 
 // ---- One address check -------------------------------------------------------------------------
 
 void Check(benchmark::State& state) {
-    Window window;
+    BenchWindow window;
     const int adapters = static_cast<int>(state.range(0));
     if (!window.serve(adapters)) {
         state.SkipWithError("the fake IP Helper module could not be loaded");
         return;
     }
     for (auto _ : state) {
-        CheckAddress();
+        CheckAddress(window.form->window());
         // The check's lines reach the view before the next event; that belongs to the check.
         window.form->Memo1->Flush();
-        // Every check adds more lines than its entries trim; start each one from the same log.
-        state.PauseTiming();
-        window.trimTo(LogTrimThreshold);
-        state.ResumeTiming();
     }
     state.counters["log_lines"] = window.form->Memo1->LineCount();
 }
 BENCHMARK(Check)->Name("check/adapters")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-// ---- The log's cost as it grows ------------------------------------------------------------------
+// ---- The log's cost ---------------------------------------------------------------------------------
 
-void LogBlock(benchmark::State& state) {
-    Window window;
-    const int lines = static_cast<int>(state.range(0));
+const std::string kBlock[] = {"------------------------------",
+                              "Adapter Number: 0",
+                              "Adapter Desc: eth0 - Intel Corporation 82540EM Gigabit",
+                              "Adapter Addr:  82-84-0-18-52-86",
+                              "IP Address: 192.168.1.20",
+                              "IP Mask: 255.255.255.0",
+                              "Gateway: 192.168.1.1",
+                              "DHCP Enabled: Yes",
+                              "DHCP Server: 192.168.1.1",
+                              "Lease Obtained:1273741507"};
+
+void fillLog(BenchWindow& window, int lines) {
     while (window.form->Memo1->LineCount() < lines)
         window.form->Memo1->AddLine(QStringLiteral("Primary Wins Server: 192.168.1.2"));
     window.form->Memo1->Flush();
-    const std::string block[] = {"------------------------------",
-                                 "Adapter Number: 0",
-                                 "Adapter Desc: eth0 - Intel Corporation 82540EM Gigabit",
-                                 "Adapter Addr:  82-84-0-18-52-86",
-                                 "IP Address: 192.168.1.20",
-                                 "IP Mask: 255.255.255.0",
-                                 "Gateway: 192.168.1.1",
-                                 "DHCP Enabled: Yes",
-                                 "DHCP Server: 192.168.1.1",
-                                 "Lease Obtained:1273741507"};
-    // One entry trims eleven lines once the log is long, the entry and its block add eleven.
+}
+
+// One entry and a block of ten plain lines on the log at its bound: from 81 lines the entry trims eleven,
+// then the entry and its block add eleven again.
+void LogBlock(benchmark::State& state) {
+    BenchWindow window;
+    const int lines = static_cast<int>(state.range(0));
+    fillLog(window, lines);
     for (auto _ : state) {
-        LogEvent("ADAPTERS INFO:  ");
-        for (const std::string& line : block)
-            LogLine(line);
+        LogEvent(window.form->window(), "ADAPTERS INFO:  ");
+        for (const std::string& line : kBlock)
+            LogLine(*window.form, line);
     }
     state.counters["log_lines"] = window.form->Memo1->LineCount();
     if (window.form->Memo1->LineCount() != lines)
         state.SkipWithError("the log's length changed during the run");
 }
-BENCHMARK(LogBlock)->Name("log/lines")->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LogBlock)->Name("log/lines")->Arg(81)->Unit(benchmark::kMicrosecond);
+
+// The first entry after the user pasted N lines into the log: it trims the log back to at most 70 lines.
+void LogPasted(benchmark::State& state) {
+    BenchWindow window;
+    const int lines = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillLog(window, lines);
+        state.ResumeTiming();
+        LogEvent(window.form->window(), "ADAPTERS INFO:  ");
+        window.form->Memo1->Flush();
+    }
+    state.counters["log_lines"] = window.form->Memo1->LineCount();
+    if (window.form->Memo1->LineCount() > LogTrimThreshold + 1)
+        state.SkipWithError("the entry did not trim the log");
+}
+BENCHMARK(LogPasted)->Name("log/pasted")->Arg(1000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 // ---- Start-up ------------------------------------------------------------------------------------
 
@@ -137,7 +149,6 @@ void StartupWindow(benchmark::State& state) {
     test::FakeHost host;
     test::Recorder recorder;
     for (auto _ : state) {
-        test::resetScanState();
         auto form = std::make_unique<TForm3>(test::recordingServices(host, recorder, WENLO_IPHLPAPI_MODULE));
         form->show();
         QCoreApplication::processEvents();
@@ -239,7 +250,8 @@ int main(int argc, char** argv) {
     summary.under("check with 1 adapter", "check/adapters/1", 1e-3);
     summary.under("check with 8 adapters", "check/adapters/8", 1e-3);
     summary.under("check with 32 adapters", "check/adapters/32", 1e-3);
-    summary.ratio("log entry and block, 100,000 lines vs 100", "log/lines/100000", "log/lines/100", 1.5);
+    summary.under("log entry and block at the log's bound", "log/lines/81", 1e-3);
+    summary.under("first entry on a pasted log of 100,000 lines", "log/pasted/100000/iterations:10", 0.1);
     summary.ratio("start-up, window vs bare window", "startup/window", "startup/bare", 1.3);
 
     const long program = peakAfterStartup({WENLO_PROGRAM});

@@ -1,36 +1,30 @@
 #include "inspect/adapters.h"
 
-#include "app/wenlo1.h"
 #include "log/eventlog.h"
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace wenlo {
 
 using platform::IP_ADAPTER_INFO;
 
-// The report's working values; each report sets them before reading them.
 namespace {
-std::string MacText;
-const IP_ADAPTER_INFO* AdapterCursor = nullptr;
-std::uint32_t AdapterNumber = 0;
-std::uint32_t AdapterResult = 0;
-void* AdapterBuffer = nullptr;
 
 // A zero-terminated text field, ending at the field's end when the zero byte is missing.
 template <std::size_t N> std::string fieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
+
 } // namespace
 
 std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength) {
     std::string text;
-    const std::uint32_t length = std::min<std::uint32_t>(addressLength, platform::MAX_ADAPTER_ADDRESS_LENGTH);
+    const std::uint32_t length = std::min<std::uint32_t>(addressLength, platform::kMaxAdapterAddressLength);
     for (std::uint32_t i = 0; i < length; ++i) {
         text += std::to_string(address[i]);
         text += '-';
@@ -44,15 +38,15 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
                                const std::function<void(const std::string&)>& line) {
     const auto* base = static_cast<const unsigned char*>(buffer);
     std::vector<std::size_t> visited;
-    AdapterNumber = 0;
-    AdapterCursor = size >= sizeof(IP_ADAPTER_INFO) ? static_cast<const IP_ADAPTER_INFO*>(buffer) : nullptr;
-    while (AdapterCursor) {
-        const IP_ADAPTER_INFO& a = *AdapterCursor;
+    std::size_t number = 0;
+    const IP_ADAPTER_INFO* cursor =
+        size >= sizeof(IP_ADAPTER_INFO) ? static_cast<const IP_ADAPTER_INFO*>(buffer) : nullptr;
+    while (cursor) {
+        const IP_ADAPTER_INFO& a = *cursor;
         line("------------------------------");
-        line("Adapter Number: " + std::to_string(AdapterNumber));
+        line("Adapter Number: " + std::to_string(number));
         line("Adapter Desc: " + fieldText(a.Description));
-        MacText = MacTextOf(a.Address, a.AddressLength);
-        line("Adapter Addr:  " + MacText);
+        line("Adapter Addr:  " + MacTextOf(a.Address, a.AddressLength));
         line("IP Address: " + fieldText(a.IpAddressList.IpAddress.String));
         line("IP Mask: " + fieldText(a.IpAddressList.IpMask.String));
         line("Gateway: " + fieldText(a.GatewayList.IpAddress.String));
@@ -70,62 +64,60 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
         } else {
             line("Have Wins: No");
         }
-        ++AdapterNumber;
+        ++number;
 
         // Follow Next only while it stays inside the buffer and has not been seen before.
-        visited.push_back(reinterpret_cast<const unsigned char*>(AdapterCursor) - base);
+        visited.push_back(reinterpret_cast<const unsigned char*>(cursor) - base);
         const auto next = reinterpret_cast<std::uintptr_t>(a.Next);
         const auto begin = reinterpret_cast<std::uintptr_t>(base);
-        AdapterCursor = nullptr;
+        cursor = nullptr;
         if (next < begin || next - begin > size - sizeof(IP_ADAPTER_INFO) || next % alignof(IP_ADAPTER_INFO) != 0)
             break;
         const std::size_t offset = next - begin;
         if (std::find(visited.begin(), visited.end(), offset) != visited.end())
             break;
-        AdapterCursor = reinterpret_cast<const IP_ADAPTER_INFO*>(base + offset);
+        cursor = reinterpret_cast<const IP_ADAPTER_INFO*>(base + offset);
     }
-    return AdapterNumber;
+    return number;
 }
 
-void ReportAdapters() {
-    AdapterResult = 0;
-    if (ScanState.IpHelperModule) {
-        ScanState.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
-            platform::GetProcAddress(ScanState.IpHelperModule, "GetAdaptersInfo"));
-        LogEvent(ScanState.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
+void ReportAdapters(const Window& window) {
+    TScanState& state = window.state;
+    if (state.IpHelperModule) {
+        state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
+            platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
+        LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
     }
-    AdapterCursor = nullptr;
 
-    auto fail = [] {
-        LogEvent(AdapterCallFailed);
-        LogLine(AdapterReportClosingLine);
+    auto fail = [&window] {
+        LogEvent(window, AdapterCallFailed);
+        LogLine(window.log, AdapterReportClosingLine);
     };
-    const platform::GetAdaptersInfoFn getAdaptersInfo =
-        ScanState.IpHelperModule ? ScanState.GetAdaptersInfoEntry : nullptr;
+    const platform::GetAdaptersInfoFn getAdaptersInfo = state.IpHelperModule ? state.GetAdaptersInfoEntry : nullptr;
     if (!getAdaptersInfo)
         return fail();
 
+    // The first call with room for one record asks for the size; the second fills a buffer of that size.
+    // Records, so that the buffer is aligned for them; only the size the module asked for is read.
+    auto recordsFor = [](std::uint32_t bytes) {
+        return (bytes + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO);
+    };
     std::uint32_t size = sizeof(IP_ADAPTER_INFO);
-    AdapterBuffer = std::malloc(size);
-    if (!AdapterBuffer)
-        return fail();
-    AdapterResult = getAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(AdapterBuffer), &size);
-    std::free(AdapterBuffer);
+    std::vector<IP_ADAPTER_INFO> buffer(recordsFor(size));
+    getAdaptersInfo(buffer.data(), &size);
 
     const std::size_t bufferSize = size;
-    AdapterBuffer = bufferSize ? std::malloc(bufferSize) : nullptr;
-    if (!AdapterBuffer)
+    if (bufferSize == 0)
         return fail();
-    AdapterResult = getAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(AdapterBuffer), &size);
-    if (AdapterResult != platform::NO_ERROR) {
-        std::free(AdapterBuffer);
-        AdapterBuffer = nullptr;
+    try {
+        buffer.assign(recordsFor(size), IP_ADAPTER_INFO{});
+    } catch (const std::bad_alloc&) {
         return fail();
     }
-    WriteAdapterBlocks(AdapterBuffer, bufferSize, [](const std::string& text) { LogLine(text); });
-    std::free(AdapterBuffer);
-    AdapterBuffer = nullptr;
-    LogLine(AdapterReportClosingLine);
+    if (getAdaptersInfo(buffer.data(), &size) != platform::kNoError)
+        return fail();
+    WriteAdapterBlocks(buffer.data(), bufferSize, [&window](const std::string& text) { LogLine(window.log, text); });
+    LogLine(window.log, AdapterReportClosingLine);
 }
 
 } // namespace wenlo

@@ -1,5 +1,7 @@
 #pragma once
-// The adapter report written into the log after every check.
+// The IP Helper module and the adapter report written into the log after every check.
+
+#include "core/window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,6 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
 
 /// Looks GetAdaptersInfo up in the IP Helper module, fetches the list with two calls and logs one block
 /// per adapter and the closing line; on any failure logs "Call to GetAdaptersInfo failed." instead.
-void ReportAdapters();
+void ReportAdapters(const Window& window);
 
 } // namespace wenlo

@@ -1,6 +1,8 @@
 #pragma once
 // The address check: the host's first IPv4 address, its kind, the beep, the window and the log.
 
+#include "core/window.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,9 @@ inline constexpr std::string_view CommentNoAddress = "No IPv4 address found";
 /// or anything else.
 std::string_view ClassifyAddress(std::string_view address);
 
-/// One check: looks the host up, updates the shared state, the caption, Label4 and Label5, beeps on a
-/// changed address while beeping is on, logs the host line and "ADAPTERS INFO:  ", then the adapter report.
-void CheckAddress();
+/// One check: looks the host up, updates the shared state, the caption, the host line and the comment,
+/// beeps on a changed address while beeping is on, logs the host line and "ADAPTERS INFO:  ", then the
+/// adapter report.
+void CheckAddress(const Window& window);
 
 } // namespace wenlo

@@ -1,6 +1,6 @@
 #include "inspect/address.h"
 
-#include "app/wenlo1.h"
+#include "core/product.h"
 #include "inspect/adapters.h"
 #include "log/eventlog.h"
 #include "platform/desktop.h"
@@ -10,9 +10,10 @@
 
 namespace wenlo {
 
-void CheckAddress() {
-    const Services& os = Form3->services();
-    ScanState.PreviousAddress = ScanState.CurrentAddress;
+void CheckAddress(const Window& window) {
+    const Services& os = window.services;
+    TScanState& state = window.state;
+    state.PreviousAddress = state.CurrentAddress;
 
     char hostName[128] = {};
     std::string failure;
@@ -30,30 +31,30 @@ void CheckAddress() {
     }
 
     if (failure.empty()) {
-        ScanState.HostLine = entry->h_name ? entry->h_name : hostName;
+        state.HostLine = entry->h_name ? entry->h_name : hostName;
         platform::in_addr address{};
-        std::memcpy(&address.s_addr, entry->h_addr_list[0], sizeof address.s_addr);
-        ScanState.CurrentAddress = platform::inet_ntoa(address);
-        ScanState.AddressComment = ClassifyAddress(ScanState.CurrentAddress);
+        std::memcpy(&address.addr, entry->h_addr_list[0], sizeof address.addr);
+        state.CurrentAddress = platform::inet_ntoa(address);
+        state.AddressComment = ClassifyAddress(state.CurrentAddress);
     } else {
-        ScanState.HostLine = entry && entry->h_name ? entry->h_name : hostName;
-        ScanState.CurrentAddress.clear();
-        ScanState.AddressComment = CommentNoAddress;
+        state.HostLine = entry && entry->h_name ? entry->h_name : hostName;
+        state.CurrentAddress.clear();
+        state.AddressComment = CommentNoAddress;
     }
-    ScanState.HostLine += ": " + ScanState.CurrentAddress;
+    state.HostLine += ": " + state.CurrentAddress;
 
-    if (ScanState.BeepOn && ScanState.PreviousAddress != ScanState.CurrentAddress)
-        os.MessageBeep(platform::MB_OK);
+    if (state.BeepOn && state.PreviousAddress != state.CurrentAddress)
+        os.MessageBeep(platform::kMessageBeepOk);
 
-    Form3->setCaption("[" + ScanState.CurrentAddress + "] Wenlo 1.01");
-    Form3->Label4->setCaption(QString::fromLocal8Bit(ScanState.HostLine));
-    Form3->Label5->setCaption(QString::fromLocal8Bit(ScanState.AddressComment));
+    window.address.SetCaption("[" + state.CurrentAddress + "] " + ProductName + " " + ProductVersion);
+    window.address.SetHostLine(state.HostLine);
+    window.address.SetComment(state.AddressComment);
 
     if (!failure.empty())
-        LogEvent(failure);
-    LogEvent(ScanState.HostLine);
-    LogEvent("ADAPTERS INFO:  ");
-    ReportAdapters();
+        LogEvent(window, failure);
+    LogEvent(window, state.HostLine);
+    LogEvent(window, "ADAPTERS INFO:  ");
+    ReportAdapters(window);
 }
 
 } // namespace wenlo

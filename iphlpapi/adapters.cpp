@@ -25,8 +25,8 @@ namespace {
 
 using namespace wenlo::platform;
 
-constexpr std::size_t kDescriptionMax = MAX_ADAPTER_DESCRIPTION_LENGTH + 3;
-constexpr std::size_t kNameMax = MAX_ADAPTER_NAME_LENGTH + 3;
+constexpr std::size_t kDescriptionMax = kMaxAdapterDescriptionLength + 3;
+constexpr std::size_t kNameMax = kMaxAdapterNameLength + 3;
 constexpr std::size_t kSmallFileCap = 256 * 1024;
 constexpr int kBusTimeoutMs = 200;
 constexpr std::uint32_t kForever = 0xFFFFFFFFu;
@@ -119,13 +119,13 @@ private:
 std::uint32_t adapterType(const rtnl::Link& link, SysfsLink* sysfs) {
     switch (link.type) {
     case ARPHRD_ETHER:
-        return sysfs && sysfs->isWireless() ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
+        return sysfs && sysfs->isWireless() ? kIfTypeIeee80211 : kIfTypeEthernet;
     case ARPHRD_IEEE80211:
     case ARPHRD_IEEE80211_PRISM:
     case ARPHRD_IEEE80211_RADIOTAP:
-        return IF_TYPE_IEEE80211;
+        return kIfTypeIeee80211;
     case ARPHRD_PPP:
-        return MIB_IF_TYPE_PPP;
+        return kIfTypePpp;
     case ARPHRD_TUNNEL:
     case ARPHRD_TUNNEL6:
     case ARPHRD_SIT:
@@ -133,9 +133,9 @@ std::uint32_t adapterType(const rtnl::Link& link, SysfsLink* sysfs) {
     case ARPHRD_IP6GRE:
     case ARPHRD_NONE:
     case ARPHRD_VOID:
-        return IF_TYPE_TUNNEL;
+        return kIfTypeTunnel;
     default:
-        return MIB_IF_TYPE_OTHER;
+        return kIfTypeOther;
     }
 }
 
@@ -252,8 +252,8 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         adapter.name = truncateUtf8(link.name, kNameMax);
         adapter.type = adapterType(link, device);
         adapter.hardware.assign(link.hardware.begin(),
-                                link.hardware.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                            link.hardware.size(), MAX_ADAPTER_ADDRESS_LENGTH)));
+                                link.hardware.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(link.hardware.size(), kMaxAdapterAddressLength)));
 
         std::string model;
         if (auto udev = udevData.read("n" + std::to_string(link.index), kSmallFileCap))

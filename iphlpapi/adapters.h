@@ -17,8 +17,8 @@ struct Adapter {
     int index = 0;
     std::string name;
     std::string description;
-    std::uint32_t type = platform::MIB_IF_TYPE_OTHER;
-    std::vector<std::uint8_t> hardware;                            ///< at most MAX_ADAPTER_ADDRESS_LENGTH bytes
+    std::uint32_t type = platform::kIfTypeOther;
+    std::vector<std::uint8_t> hardware;                            ///< at most kMaxAdapterAddressLength bytes
     std::vector<std::pair<std::uint32_t, std::uint8_t>> addresses; ///< address and prefix length, primary first
     std::uint32_t gateway = 0;
     bool dhcp = false;
@@ -43,7 +43,7 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
                                      BusQuery bus = BusQuery::Ask);
 
 /// The adapter's Description text: the name, then the hardware model (udev), else the driver, else the
-/// kind of link, then the alias in parentheses. At most MAX_ADAPTER_DESCRIPTION_LENGTH + 3 bytes.
+/// kind of link, then the alias in parentheses. At most kMaxAdapterDescriptionLength + 3 bytes.
 std::string describe(const std::string& name, const std::string& model, const std::string& driver,
                      const std::string& kind, const std::string& alias);
 

@@ -1,22 +1,23 @@
 #include "log/eventlog.h"
 
-#include "app/wenlo1.h"
 #include "log/datetime.h"
 
 namespace wenlo {
 
-void LogEvent(const std::string& text) {
-    TMemo* memo = Form3->Memo1;
-    memo->setEnabled(true);
-    memo->setVisible(true);
-    const platform::LocalDateTime stamp = Form3->services().Now();
-    if (memo->LineCount() > LogTrimThreshold)
-        memo->DeleteLines(1, LogTrimCount);
-    memo->AddLine(QString::fromLocal8Bit(DateTimeToStr(stamp, Form3->regionalSettings()) + ": " + text));
+void LogEvent(const Window& window, const std::string& text) {
+    LogView& log = window.log;
+    log.Reveal();
+    const platform::LocalDateTime stamp = window.services.Now();
+    // Eleven lines at a time from line 1 until at most 70 are left, taken in one deletion.
+    if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
+        const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
+        log.DeleteLines(1, trims * LogTrimCount);
+    }
+    log.AddLine(DateTimeToStr(stamp, window.regional) + ": " + text);
 }
 
-void LogLine(const std::string& text) {
-    Form3->Memo1->AddLine(QString::fromLocal8Bit(text));
+void LogLine(LogView& log, const std::string& text) {
+    log.AddLine(text);
 }
 
 } // namespace wenlo

@@ -1,18 +1,22 @@
 #pragma once
-// The event log in the main window: the only two ways to write into it.
+// The event log: the only two ways to write into it.
+
+#include "core/views.h"
+#include "core/window.h"
 
 #include <string>
 
 namespace wenlo {
 
-/// Lines the log may hold before an entry trims it, and the lines a trim removes (from line 1 on).
+/// Lines the log may hold when an entry is added, and the lines each trim removes (from line 1 on).
 constexpr int LogTrimThreshold = 70;
 constexpr int LogTrimCount = 11;
 
-/// Appends a time-stamped entry: date-time text, ": ", text. When the log holds more than 70 lines it
-/// first removes the eleven lines at positions 1 to 11 (line 0 always stays).
-void LogEvent(const std::string& text);
+/// Shows the log and appends a time-stamped entry: date-time text, ": ", text. Before it, as long as
+/// the log holds more than 70 lines, removes the eleven lines at positions 1 to 11; line 0 always stays.
+/// So the entry never finds more than 70 lines, also when the user typed or pasted many.
+void LogEvent(const Window& window, const std::string& text);
 /// Appends text as one plain line; never trims.
-void LogLine(const std::string& text);
+void LogLine(LogView& log, const std::string& text);
 
 } // namespace wenlo

@@ -5,25 +5,20 @@
 
 namespace wenlo::platform {
 
-constexpr unsigned MB_OK = 0;
-constexpr int SW_RESTORE = 9;
+/// MessageBeep's type for the default event sound.
+constexpr unsigned kMessageBeepOk = 0;
+/// ShellExecuteA's show command that opens the handler's window in its normal size.
+constexpr int kShowRestore = 9;
 
-/// Plays the desktop's default event sound ("bell"); falls back to the window system's bell.
-/// Returns nonzero when a sound was requested.
+/// Plays the desktop's default event sound ("bell"). Returns nonzero when the sound was requested, 0 when
+/// the desktop has no event sounds (a front end may then ring its window system's bell).
 int MessageBeep(unsigned type);
 /// Pauses the calling thread for the given number of milliseconds.
 void Sleep(unsigned milliseconds);
-/// Opens file (a web address) with the system's default handler. owner is the top-level window
-/// (a QWidget*) or null. Returns a value above 32 when the handler was started, 32 or less otherwise.
+/// Opens file (a web address) with the system's default handler ("open" is the only operation).
+/// owner is the native handle of the top-level window, or null. Returns 33 when the handler was
+/// started, 2 when it is not installed or the address is empty, 31 otherwise.
 std::intptr_t ShellExecuteA(void* owner, const char* operation, const char* file, const char* parameters,
                             const char* directory, int showCommand);
-
-} // namespace wenlo::platform
-
-namespace wenlo::platform {
-
-/// Makes the window's typeface available to the program where the desktop lacks it but a compatible
-/// free copy is installed (Wine's Tahoma on Linux). Call once a QGuiApplication exists.
-void InstallFallbackFonts();
 
 } // namespace wenlo::platform

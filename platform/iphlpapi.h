@@ -1,21 +1,31 @@
 #pragma once
 // The IP Helper interface: GetAdaptersInfo and its records, with the field order and widths the
-// platform publishes. On a 32-bit build a record is 640 bytes with the well-known offsets.
+// platform publishes, under names of our own (Windows' headers define the platform's as macros).
+// On a 32-bit build a record is 640 bytes with the well-known offsets.
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+// The calling convention of the module's entry: given by the build (__stdcall on Windows).
+#ifndef WENLO_WINAPI
+#ifdef _WIN32
+#error "WENLO_WINAPI must be defined: link the wenlo_platform_headers target"
+#else
+#define WENLO_WINAPI
+#endif
+#endif
+
 namespace wenlo::platform {
 
-constexpr std::size_t MAX_ADAPTER_NAME_LENGTH = 256;
-constexpr std::size_t MAX_ADAPTER_DESCRIPTION_LENGTH = 128;
-constexpr std::size_t MAX_ADAPTER_ADDRESS_LENGTH = 8;
+constexpr std::size_t kMaxAdapterNameLength = 256;
+constexpr std::size_t kMaxAdapterDescriptionLength = 128;
+constexpr std::size_t kMaxAdapterAddressLength = 8;
 
-constexpr std::uint32_t NO_ERROR = 0;
-constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
-constexpr std::uint32_t ERROR_BUFFER_OVERFLOW = 111;
-constexpr std::uint32_t ERROR_NO_DATA = 232;
+constexpr std::uint32_t kNoError = 0;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorBufferOverflow = 111;
+constexpr std::uint32_t kErrorNoData = 232;
 
 /// Lease times: 32-bit on a 32-bit build, 64-bit otherwise, as the platform's time_t.
 using lease_time_t = std::conditional_t<sizeof(void*) == 4, std::int32_t, std::int64_t>;
@@ -34,10 +44,10 @@ struct IP_ADDR_STRING {
 struct IP_ADAPTER_INFO {
     IP_ADAPTER_INFO* Next;
     std::uint32_t ComboIndex;
-    char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
-    char Description[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
+    char AdapterName[kMaxAdapterNameLength + 4];
+    char Description[kMaxAdapterDescriptionLength + 4];
     std::uint32_t AddressLength;
-    std::uint8_t Address[MAX_ADAPTER_ADDRESS_LENGTH];
+    std::uint8_t Address[kMaxAdapterAddressLength];
     std::uint32_t Index;
     std::uint32_t Type;
     std::uint32_t DhcpEnabled;
@@ -53,19 +63,19 @@ struct IP_ADAPTER_INFO {
 };
 
 /// Adapter types (the Type field).
-constexpr std::uint32_t MIB_IF_TYPE_OTHER = 1;
-constexpr std::uint32_t MIB_IF_TYPE_ETHERNET = 6;
-constexpr std::uint32_t MIB_IF_TYPE_PPP = 23;
-constexpr std::uint32_t MIB_IF_TYPE_LOOPBACK = 24;
-constexpr std::uint32_t IF_TYPE_IEEE80211 = 71;
-constexpr std::uint32_t IF_TYPE_TUNNEL = 131;
+constexpr std::uint32_t kIfTypeOther = 1;
+constexpr std::uint32_t kIfTypeEthernet = 6;
+constexpr std::uint32_t kIfTypePpp = 23;
+constexpr std::uint32_t kIfTypeLoopback = 24;
+constexpr std::uint32_t kIfTypeIeee80211 = 71;
+constexpr std::uint32_t kIfTypeTunnel = 131;
 
 /// GetAdaptersInfo(buffer, size):
-///  - size null: ERROR_INVALID_PARAMETER;
-///  - no adapter: ERROR_NO_DATA;
-///  - *size too small (or buffer null): ERROR_BUFFER_OVERFLOW, *size set to the bytes needed;
-///  - otherwise NO_ERROR, the records linked by Next inside the buffer, the first at its start.
-using GetAdaptersInfoFn = std::uint32_t (*)(IP_ADAPTER_INFO* adapterInfo, std::uint32_t* sizePointer);
+///  - size null: kErrorInvalidParameter;
+///  - no adapter: kErrorNoData;
+///  - *size too small (or buffer null): kErrorBufferOverflow, *size set to the bytes needed;
+///  - otherwise kNoError, the records linked by Next inside the buffer, the first at its start.
+using GetAdaptersInfoFn = std::uint32_t(WENLO_WINAPI*)(IP_ADAPTER_INFO* adapterInfo, std::uint32_t* sizePointer);
 
 } // namespace wenlo::platform
 

@@ -1,42 +1,38 @@
-// The way into the About panel and back, and the About panel's link.
-#include "ui/about.h"
-
-#include "app/layout.h"
-#include "app/wenlo1.h"
-#include "platform/desktop.h"
-
-#include <QPalette>
+#include "ui/panels.h"
 
 namespace wenlo {
 
-const char* const MakerPageAddress = WENLO_MAKER_PAGE_ADDRESS;
+namespace {
 
-void TForm3::BitBtn1Click() {
-    Timer1->setEnabled(false);
-    services_.Sleep(50);
-    MainPanel->setEnabled(false);
-    MainPanel->setVisible(false);
-    AboutPanel->setEnabled(true);
-    AboutPanel->setVisible(true);
-    AboutOkBtn->setFocus(Qt::OtherFocusReason);
+using enum PanelAction;
+using enum ControlId;
+
+constexpr PanelStep kOpenOptions[] = {
+    {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, OptionsPanel}, {LoadOptions}, {Focus, BitBtn4},
+};
+constexpr PanelStep kCloseOptions[] = {
+    {StoreOptions}, {Pause}, {Leave, OptionsPanel}, {Enter, MainPanel}, {Focus, BitBtn2},
+};
+constexpr PanelStep kOpenAbout[] = {
+    {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, AboutPanel}, {Focus, AboutOkBtn},
+};
+constexpr PanelStep kCloseAbout[] = {
+    {Leave, AboutPanel}, {Pause}, {Enter, MainPanel}, {StartTimer}, {Focus, BitBtn1},
+};
+
+} // namespace
+
+std::span<const PanelStep> OpenOptionsSteps() {
+    return kOpenOptions;
 }
-
-void TForm3::AboutOkBtnClick() {
-    AboutPanel->setEnabled(false);
-    AboutPanel->setVisible(false);
-    services_.Sleep(50);
-    MainPanel->setEnabled(true);
-    MainPanel->setVisible(true);
-    Timer1->setEnabled(true);
-    BitBtn1->setFocus(Qt::OtherFocusReason);
+std::span<const PanelStep> CloseOptionsSteps() {
+    return kCloseOptions;
 }
-
-void TForm3::Label7MouseDown() {
-    QPalette pal = Label7->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgb(layout::clFuchsia.rgb));
-    Label7->setPalette(pal);
-    // Whether the page opened is not the program's concern: the shell reports its own failures.
-    services_.ShellExecuteA(this, "open", MakerPageAddress, nullptr, nullptr, platform::SW_RESTORE);
+std::span<const PanelStep> OpenAboutSteps() {
+    return kOpenAbout;
+}
+std::span<const PanelStep> CloseAboutSteps() {
+    return kCloseAbout;
 }
 
 } // namespace wenlo

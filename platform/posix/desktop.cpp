@@ -1,15 +1,16 @@
 #include "platform/desktop.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFile>
-#include <QFontDatabase>
-#include <QUrl>
-
 #include <canberra.h>
 
+#include <sys/wait.h>
+#include <spawn.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+extern char** environ;
 
 namespace wenlo::platform {
 
@@ -21,8 +22,8 @@ ca_context* soundContext() {
         ca_context* c = nullptr;
         if (ca_context_create(&c) != CA_SUCCESS)
             return static_cast<ca_context*>(nullptr);
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Wenlo", CA_PROP_APPLICATION_ID, "org.wenlo.Wenlo",
-                                nullptr);
+        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID,
+                                "org.wenlo.Wenlo", nullptr);
         return c;
     }();
     return context;
@@ -32,13 +33,11 @@ ca_context* soundContext() {
 
 int MessageBeep(unsigned) {
     // Most Linux desktops keep the X bell silent; the event sound is what users hear.
-    if (ca_context* c = soundContext()) {
-        if (ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed", nullptr) ==
-            CA_SUCCESS)
-            return 1;
-    }
-    QApplication::beep();
-    return 1;
+    ca_context* c = soundContext();
+    return c && ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
+                                nullptr) == CA_SUCCESS
+               ? 1
+               : 0;
 }
 
 void Sleep(unsigned milliseconds) {
@@ -46,24 +45,23 @@ void Sleep(unsigned milliseconds) {
 }
 
 std::intptr_t ShellExecuteA(void*, const char* operation, const char* file, const char*, const char*, int) {
+    constexpr std::intptr_t started = 33;
     constexpr std::intptr_t errorFileNotFound = 2;
     constexpr std::intptr_t errorNoAssociation = 31;
-    if (!file || (operation && QByteArray(operation) != "open"))
+    if (operation && std::strcmp(operation, "open") != 0)
         return errorNoAssociation;
-    const QUrl url(QString::fromLocal8Bit(file), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    if (!file || !*file)
         return errorFileNotFound;
-    return QDesktopServices::openUrl(url) ? 42 : errorNoAssociation;
-}
-
-void InstallFallbackFonts() {
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
-        return;
-    // Only the regular face: Wine's bold face renders as thin as the regular one, while the
-    // emboldened regular face looks as bold text should.
-    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
-    if (QFile::exists(regular))
-        QFontDatabase::addApplicationFont(regular);
+    // The desktop's opener, given the address as its one argument; no shell reads it.
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(file), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+    if (error != 0)
+        return error == ENOENT ? errorFileNotFound : errorNoAssociation;
+    // The opener runs on its own; a thread of its own collects its exit status.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return started;
 }
 
 } // namespace wenlo::platform

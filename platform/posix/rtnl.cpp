@@ -244,10 +244,6 @@ std::optional<Link> parseLink(std::span<const std::byte> message) {
         case IFLA_PARENT_DEV_NAME:
             link.parentDevice = attrString(payload);
             break;
-        case IFLA_OPERSTATE:
-            if (auto v = attrValue<std::uint8_t>(payload))
-                link.operState = *v;
-            break;
         case IFLA_LINKINFO:
             forEachAttribute(payload, [&](unsigned short inner, std::span<const std::byte> innerPayload) {
                 if (inner == IFLA_INFO_KIND)
@@ -272,7 +268,6 @@ std::optional<Address> parseAddress(std::span<const std::byte> message) {
     address.index = static_cast<int>(ifa.ifa_index);
     address.prefixLen = ifa.ifa_prefixlen;
     address.flags = ifa.ifa_flags;
-    address.scope = ifa.ifa_scope;
     std::optional<std::uint32_t> local, peer;
     forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
@@ -289,10 +284,8 @@ std::optional<Address> parseAddress(std::span<const std::byte> message) {
         case IFA_CACHEINFO:
             if (auto v = attrValue<ifa_cacheinfo>(payload)) {
                 address.hasCacheInfo = true;
-                address.created = v->cstamp;
                 address.updated = v->tstamp;
                 address.validLft = v->ifa_valid;
-                address.preferLft = v->ifa_prefered;
             }
             break;
         default:
@@ -319,8 +312,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     route.table = rtm.rtm_table;
     route.protocol = rtm.rtm_protocol;
     route.type = rtm.rtm_type;
-    route.scope = rtm.rtm_scope;
-    route.flags = rtm.rtm_flags;
     route.dstLen = rtm.rtm_dst_len;
     std::span<const std::byte> multipath;
     forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
@@ -328,10 +319,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
         case RTA_TABLE:
             if (auto v = attrValue<std::uint32_t>(payload))
                 route.table = *v;
-            break;
-        case RTA_DST:
-            if (auto v = attrValue<std::uint32_t>(payload))
-                route.dst = *v;
             break;
         case RTA_GATEWAY:
             if (auto v = attrValue<std::uint32_t>(payload))
@@ -364,7 +351,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
             break;
         Route each = route;
         each.oif = hop.rtnh_ifindex;
-        each.flags |= hop.rtnh_flags;
         each.gateway = 0;
         forEachAttribute(multipath.subspan(RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
                          [&](unsigned short type, std::span<const std::byte> payload) {
@@ -440,7 +426,6 @@ Snapshot readSnapshot() {
     SnapshotReader reader;
     if (!reader.readLinksAndAddresses(snapshot) || !reader.readRoutes(snapshot))
         return Snapshot{};
-    snapshot.ok = true;
     return snapshot;
 }
 
@@ -489,10 +474,7 @@ std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
 }
 
 std::vector<std::uint32_t> hostAddresses() {
-    const Snapshot snapshot = readSnapshot();
-    if (!snapshot.ok)
-        return {};
-    return orderHostAddresses(snapshot);
+    return orderHostAddresses(readSnapshot());
 }
 
 } // namespace wenlo::rtnl

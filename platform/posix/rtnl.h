@@ -27,21 +27,17 @@ struct Link {
     std::string kind;                   ///< IFLA_INFO_KIND ("veth", "bridge", "tun"...); empty for plain devices
     std::string alias;                  ///< IFLA_IFALIAS; empty when none is set
     std::string parentDevice;           ///< IFLA_PARENT_DEV_NAME: the device under the link (Linux 5.16 on)
-    std::uint8_t operState = 0;         ///< IFLA_OPERSTATE (IF_OPER_*)
 };
 
 /// One IPv4 address of an interface (RTM_NEWADDR).
 struct Address {
-    int index = 0;               ///< interface index
-    std::uint32_t address = 0;   ///< network byte order (IFA_LOCAL, else IFA_ADDRESS)
-    std::uint8_t prefixLen = 0;  ///< bits of the network part
-    std::uint32_t flags = 0;     ///< IFA_F_* flags, the full 32 bits from IFA_FLAGS when the kernel sends it
-    std::uint8_t scope = 0;      ///< RT_SCOPE_*
-    bool hasCacheInfo = false;   ///< the fields below were sent (IFA_CACHEINFO)
-    std::uint32_t created = 0;   ///< creation time, hundredths of a second since boot
-    std::uint32_t updated = 0;   ///< time of the last change, hundredths of a second since boot
-    std::uint32_t validLft = 0;  ///< seconds of validity left when read; 0xFFFFFFFF = forever
-    std::uint32_t preferLft = 0; ///< seconds of preference left when read; 0xFFFFFFFF = forever
+    int index = 0;              ///< interface index
+    std::uint32_t address = 0;  ///< network byte order (IFA_LOCAL, else IFA_ADDRESS)
+    std::uint8_t prefixLen = 0; ///< bits of the network part
+    std::uint32_t flags = 0;    ///< IFA_F_* flags, the full 32 bits from IFA_FLAGS when the kernel sends it
+    bool hasCacheInfo = false;  ///< the fields below were sent (IFA_CACHEINFO)
+    std::uint32_t updated = 0;  ///< time of the last change, hundredths of a second since boot
+    std::uint32_t validLft = 0; ///< seconds of validity left when read; 0xFFFFFFFF = forever
 
     bool secondary() const;
     bool permanent() const;
@@ -52,10 +48,7 @@ struct Route {
     std::uint32_t table = 0;    ///< routing table (RTA_TABLE when sent); 254 main, 255 local
     std::uint8_t protocol = 0;  ///< RTPROT_* origin (kernel, boot, static, dhcp...)
     std::uint8_t type = 0;      ///< RTN_* (unicast, local, broadcast...)
-    std::uint8_t scope = 0;     ///< RT_SCOPE_*
-    std::uint32_t flags = 0;    ///< RTM_F_* / RTNH_F_* flags
     std::uint8_t dstLen = 0;    ///< prefix length of the destination; 0 for a default route
-    std::uint32_t dst = 0;      ///< destination network, network byte order
     std::uint32_t gateway = 0;  ///< next hop, network byte order; 0 when there is none
     int oif = 0;                ///< outgoing interface index; 0 when not given
     std::uint32_t priority = 0; ///< metric (RTA_PRIORITY); 0 when not given
@@ -63,9 +56,8 @@ struct Route {
     bool isDefault() const;
 };
 
-/// Everything read in one go. ok is false when a dump could not be completed; the lists are then empty.
+/// Everything read in one go. The lists are all empty when a dump could not be completed.
 struct Snapshot {
-    bool ok = false;
     std::vector<Link> links;
     std::vector<Address> addresses;
     std::vector<Route> routes;
@@ -85,7 +77,7 @@ public:
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
     /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
-    /// be asked or a dump fails, the lists then empty. Does not touch snapshot.ok.
+    /// be asked or a dump fails, the lists then empty.
     bool readLinksAndAddresses(Snapshot& snapshot);
     /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
     bool readRoutes(Snapshot& snapshot);

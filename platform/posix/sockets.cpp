@@ -67,13 +67,13 @@ int WSACleanup() {
 
 int gethostname(char* name, int namelen) {
     if (!name || namelen <= 0)
-        return SOCKET_ERROR;
+        return kSocketError;
     if (::gethostname(name, static_cast<std::size_t>(namelen)) != 0)
-        return SOCKET_ERROR;
+        return kSocketError;
     // POSIX leaves a truncated name unterminated; the sockets contract calls that a failure.
     if (std::memchr(name, '\0', static_cast<std::size_t>(namelen)) == nullptr) {
         name[namelen - 1] = '\0';
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     return 0;
 }
@@ -116,7 +116,7 @@ const hostent* gethostbyname(const char* name) {
 
 char* inet_ntoa(in_addr in) {
     thread_local char text[16];
-    const auto* b = reinterpret_cast<const unsigned char*>(&in.s_addr);
+    const auto* b = reinterpret_cast<const unsigned char*>(&in.addr);
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
     return text;
 }

@@ -1,55 +1,52 @@
-#include "app/wenlo1.h"
-#include "fixtures/form_fixture.h"
+#include "fixtures/core_fixture.h"
 #include "fixtures/netns.h"
+#include "inspect/address.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace wenlo;
 using namespace wenlo::test;
 
-class NetnsCheckTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void checkOnTheRealPlatform_data() {
-        QTest::addColumn<QStringList>("setup");
-        QTest::addColumn<QStringList>("expected");
-        const QStringList pair = {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1",
-                                  "ip link set v0 up", "ip link set v1 up"};
-        QTest::newRow("private address on a veth")
-            << pair + QStringList{"ip addr add 10.20.30.40/24 dev v0", "ip route add default via 10.20.30.1 dev v0"}
-            << QStringList{"[10.20.30.40] Wenlo 1.01",   "Probably Grey (LAN)",     "Adapter Desc: v0 - veth",
-                           "Adapter Addr:  2-0-0-0-0-1", "IP Address: 10.20.30.40", "Gateway: 10.20.30.1"};
-        QTest::newRow("nothing but loopback")
-            << QStringList{}
-            << QStringList{"[127.0.0.1] Wenlo 1.01", "Not connected (Local)", "Call to GetAdaptersInfo failed."};
+// A whole check on the real platform layer and IP Helper module inside a private network namespace.
+TEST(NetnsCheck, OnTheRealPlatform) {
+    if (!netnsAvailable()) {
+        if (netnsRequired())
+            FAIL() << "WENLO_REQUIRE_NETNS=1 but " << netnsSkipReason();
+        GTEST_SKIP() << netnsSkipReason();
     }
-    void checkOnTheRealPlatform() {
-        WENLO_NEED_NETNS();
-        QFETCH(QStringList, setup);
-        QFETCH(QStringList, expected);
-        std::vector<std::string> commands;
-        for (const QString& c : setup)
-            commands.push_back(c.toStdString());
-
-        const NetnsResult r = runInNetns(commands, [] {
-            ScanState = TScanState{};
-            Services services; // the real platform layer, but for a silent beep
-            services.MessageBeep = [](unsigned) { return 1; };
-            services.IpHelperModuleName = IPHLPAPI_MODULE;
-            TForm3 form(services);
-            form.BitBtn3Click();
-            std::string out = form.windowTitle().toStdString() + "\n" + form.Label5->text().toStdString() + "\n";
-            for (const std::string& line : logLines(form))
+    const std::vector<std::string> pair = {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1",
+                                           "ip link set v0 up", "ip link set v1 up"};
+    auto withAddress = pair;
+    withAddress.push_back("ip addr add 10.20.30.40/24 dev v0");
+    withAddress.push_back("ip route add default via 10.20.30.1 dev v0");
+    const struct {
+        const char* name;
+        std::vector<std::string> setup;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"private address on a veth",
+         withAddress,
+         {"[10.20.30.40] Wenlo 1.01", "Probably Grey (LAN)", "Adapter Desc: v0 - veth", "Adapter Addr:  2-0-0-0-0-1",
+          "IP Address: 10.20.30.40", "Gateway: 10.20.30.1"}},
+        {"nothing but loopback",
+         {},
+         {"[127.0.0.1] Wenlo 1.01", "Not connected (Local)", "Call to GetAdaptersInfo failed."}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const NetnsResult r = runInNetns(row.setup, [] {
+            CoreFixture f;
+            f.services = Services{}; // the real platform layer, but for a silent beep
+            f.services.MessageBeep = [](unsigned) { return 1; };
+            f.open(IPHLPAPI_MODULE);
+            CheckAddress(f.window());
+            std::string out = f.address.caption + "\n" + f.address.comment + "\n";
+            for (const std::string& line : f.log.lines)
                 out += line + "\n";
             return out;
         });
-        QVERIFY2(r.ok, r.error.c_str());
-        const QString output = QString::fromStdString(r.output);
-        for (const QString& line : expected)
-            QVERIFY2(output.split('\n').filter(line).size() >= 1, qPrintable(line + " not in:\n" + output));
+        ASSERT_TRUE(r.ok) << r.error;
+        for (const std::string& line : row.expected)
+            EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << line << " not in:\n" << r.output;
     }
-};
-
-QTEST_MAIN(NetnsCheckTest)
-#include "test_netns_check.moc"
+}

@@ -1,11 +1,10 @@
+#include "fixtures/core_fixture.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
-#include "fixtures/form_fixture.h"
 #include "inspect/adapters.h"
 #include "inspect/address.h"
 #include "platform/iphlpapi.h"
 
-#include <QTest>
-
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -46,8 +45,6 @@ IP_ADAPTER_INFO record(const Adapter& a) {
     std::strncpy(r.SecondaryWinsServer.IpAddress.String, a.wins2, 16);
     return r;
 }
-
-
 const std::vector<std::string> workedExample = {
     "13.05.2010 9:05:07: GetInfo  OK",
     "------------------------------",
@@ -66,19 +63,19 @@ const std::vector<std::string> workedExample = {
 
 } // namespace
 
-class ReportTest : public QObject, FormFixture {
-    Q_OBJECT
+class Report : public ::testing::Test, protected CoreFixture {
+protected:
+    void SetUp() override { regional = dayMonthYear24(); }
 
-    void open(const char* module) {
-        auto services = recordingServices(host, rec, module);
-        services.RegionalSettings = dayMonthYear24;
-        openForm(std::move(services));
-        if (ScanState.IpHelperModule) {
-            configure = fakeConfigure(ScanState.IpHelperModule);
-            calls = fakeCalls(ScanState.IpHelperModule);
+    void load(const char* module) {
+        open(module);
+        if (state.IpHelperModule) {
+            configure = fakeConfigure(state.IpHelperModule);
+            calls = fakeCalls(state.IpHelperModule);
         }
     }
     void serve(const std::vector<Adapter>& adapters, std::vector<int> next = {}, std::uint32_t failResult = 0) {
+        ASSERT_TRUE(configure);
         std::vector<IP_ADAPTER_INFO> recs;
         for (const auto& a : adapters)
             recs.push_back(record(a));
@@ -87,170 +84,163 @@ class ReportTest : public QObject, FormFixture {
                 next.push_back(i + 1 < recs.size() ? int(i + 1) : -1);
         configure(recs.data(), next.data(), int(recs.size()), failResult);
     }
-    // The report's lines: the log after the check's two entries.
+    // The report's lines alone.
     std::vector<std::string> report() {
-        form->Memo1->clear();
-        ReportAdapters();
-        return logLines(*form);
+        log.lines.clear();
+        ReportAdapters(window());
+        return log.lines;
     }
 
-private slots:
-    void cleanup() { form.reset(); }
-
-    void workedExampleLineForLine() {
-        open(FAKE_MODULE);
-        QVERIFY(configure);
-        serve({Adapter{}});
-        QCOMPARE(report(), workedExample);
-        QCOMPARE(calls(), 2u);
-    }
-
-    void twoAdaptersNumberedFromZeroEachReport() {
-        open(FAKE_MODULE);
-        Adapter second;
-        second.description = "Wireless";
-        second.wins = false;
-        serve({Adapter{}, second});
-        for (int round = 0; round < 2; ++round) {
-            const auto lines = report();
-            QCOMPARE(lines.size(), 1u + 11 + 9 + 1);
-            QCOMPARE(lines[2], std::string("Adapter Number: 0"));
-            QCOMPARE(lines[12], std::string("------------------------------"));
-            QCOMPARE(lines[13], std::string("Adapter Number: 1"));
-            QCOMPARE(lines[14], std::string("Adapter Desc: Wireless"));
-            QCOMPARE(lines[20], std::string("Have Wins: No"));
-            QCOMPARE(lines.back(), std::string(42, '='));
-        }
-    }
-
-    void dhcpAndWinsLines_data() {
-        QTest::addColumn<bool>("dhcp");
-        QTest::addColumn<bool>("wins");
-        QTest::addColumn<QStringList>("tail");
-        QTest::newRow("dhcp on, wins off")
-            << true << false
-            << QStringList{"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1", "Lease Obtained:1273741507", "Have Wins: No"};
-        QTest::newRow("dhcp off, wins off") << false << false << QStringList{"DHCP Enabled: No", "Have Wins: No"};
-        QTest::newRow("both on") << true << true
-                                 << QStringList{"DHCP Enabled: Yes",
-                                                "DHCP Server: 10.0.0.1",
-                                                "Lease Obtained:1273741507",
-                                                "Have Wins: Yes",
-                                                "Primary Wins Server: 192.168.1.2",
-                                                "Secondary Wins Server: 192.168.1.3"};
-    }
-    void dhcpAndWinsLines() {
-        QFETCH(bool, dhcp);
-        QFETCH(bool, wins);
-        QFETCH(QStringList, tail);
-        open(FAKE_MODULE);
-        Adapter a;
-        a.dhcp = dhcp;
-        a.dhcpServer = "10.0.0.1";
-        a.wins = wins;
-        serve({a});
-        const auto lines = report();
-        QCOMPARE(int(lines.size()), 8 + tail.size() + 1);
-        for (int i = 0; i < tail.size(); ++i)
-            QCOMPARE(QString::fromStdString(lines[8 + i]), tail[i]);
-    }
-
-    void hardwareAddressLengths_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("none") << 0 << QByteArray("\x00\x1a", 2) << "Adapter Addr:  ";
-        QTest::newRow("one byte FF") << 1 << QByteArray("\xff", 1) << "Adapter Addr:  255";
-        QTest::newRow("200 reads 8") << 200 << QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8)
-                                     << "Adapter Addr:  1-2-3-4-5-6-7-8";
-    }
-    void hardwareAddressLengths() {
-        QFETCH(int, length);
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, line);
-        open(FAKE_MODULE);
-        Adapter a;
-        a.mac.assign(bytes.begin(), bytes.end());
-        a.addressLength = length;
-        serve({a});
-        QCOMPARE(QString::fromStdString(report()[4]), line);
-    }
-
-    void failingSecondCall() {
-        open(FAKE_MODULE);
-        serve({Adapter{}}, {}, platform::ERROR_NO_DATA);
-        QCOMPARE(report(), (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
-                                                     "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.",
-                                                     std::string(42, '=')}));
-    }
-
-    void missingEntryPointMakesNoCall() {
-        open(FAKE_MODULE_NO_ENTRY);
-        QVERIFY(ScanState.IpHelperModule);
-        QCOMPARE(report(), (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  ERROR",
-                                                     "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.",
-                                                     std::string(42, '=')}));
-        QVERIFY(!ScanState.GetAdaptersInfoEntry);
-    }
-
-    void noModule() {
-        open("/nonexistent/libiphlpapi.so");
-        QVERIFY(!ScanState.IpHelperModule);
-        QCOMPARE(report(), (std::vector<std::string>{"13.05.2010 9:05:07: Call to GetAdaptersInfo failed.",
-                                                     std::string(42, '=')}));
-    }
-
-    void brokenRecordsStayInsideTheBuffer_data() {
-        QTest::addColumn<QList<int>>("next");
-        QTest::addColumn<int>("blocks");
-        QTest::newRow("Next leaves the buffer") << QList<int>{-2, -1} << 1;
-        QTest::newRow("Next points at itself") << QList<int>{0} << 1;
-        QTest::newRow("cycle of two") << QList<int>{1, 0} << 2;
-        QTest::newRow("back to the first from the third") << QList<int>{1, 2, 0} << 3;
-    }
-    void brokenRecordsStayInsideTheBuffer() {
-        QFETCH(QList<int>, next);
-        QFETCH(int, blocks);
-        open(FAKE_MODULE);
-        std::vector<Adapter> adapters(next.size());
-        serve(adapters, std::vector<int>(next.begin(), next.end()));
-        const auto lines = report();
-        QCOMPARE(int(lines.size()), 1 + blocks * 11 + 1);
-        QCOMPARE(lines.back(), std::string(42, '='));
-    }
-
-    void textWithoutZeroByteEndsAtItsField() {
-        IP_ADAPTER_INFO r = record(Adapter{});
-        std::memset(r.Description, 'D', sizeof r.Description);
-        std::memset(r.IpAddressList.IpAddress.String, '7', 16);
-        std::memset(r.IpAddressList.IpMask.String, '8', 16);
-        r.Next = nullptr;
-        std::vector<std::string> lines;
-        QCOMPARE(WriteAdapterBlocks(&r, sizeof r, [&](const std::string& l) { lines.push_back(l); }), 1u);
-        QCOMPARE(lines[2], "Adapter Desc: " + std::string(132, 'D'));
-        QCOMPARE(lines[4], "IP Address: " + std::string(16, '7'));
-        QCOMPARE(lines[5], "IP Mask: " + std::string(16, '8'));
-        // A buffer too small for one record is not read at all.
-        lines.clear();
-        QCOMPARE(WriteAdapterBlocks(&r, sizeof r - 1, [&](const std::string& l) { lines.push_back(l); }), 0u);
-        QVERIFY(lines.empty());
-    }
-
-    void checkEndsWithTheReport() {
-        open(FAKE_MODULE);
-        serve({Adapter{}});
-        QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
-        auto lines = logLines(*form);
-        QCOMPARE(lines.size(), 2 + workedExample.size());
-        QCOMPARE(lines[1], std::string("13.05.2010 9:05:07: ADAPTERS INFO:  "));
-        lines.erase(lines.begin(), lines.begin() + 2);
-        QCOMPARE(lines, workedExample);
-    }
-
-private:
     FakeConfigureFn configure = nullptr;
     FakeCallsFn calls = nullptr;
 };
 
-QTEST_MAIN(ReportTest)
-#include "test_report.moc"
+TEST_F(Report, WorkedExampleLineForLine) {
+    load(FAKE_MODULE);
+    serve({Adapter{}});
+    EXPECT_EQ(report(), workedExample);
+    EXPECT_EQ(calls(), 2u);
+}
+
+TEST_F(Report, TwoAdaptersNumberedFromZeroEachReport) {
+    load(FAKE_MODULE);
+    Adapter second;
+    second.description = "Wireless";
+    second.wins = false;
+    serve({Adapter{}, second});
+    for (int round = 0; round < 2; ++round) {
+        const auto lines = report();
+        ASSERT_EQ(lines.size(), 1u + 11 + 9 + 1);
+        EXPECT_EQ(lines[2], "Adapter Number: 0");
+        EXPECT_EQ(lines[12], "------------------------------");
+        EXPECT_EQ(lines[13], "Adapter Number: 1");
+        EXPECT_EQ(lines[14], "Adapter Desc: Wireless");
+        EXPECT_EQ(lines[20], "Have Wins: No");
+        EXPECT_EQ(lines.back(), std::string(42, '='));
+    }
+}
+
+TEST_F(Report, DhcpAndWinsLines) {
+    const struct {
+        const char* name;
+        bool dhcp, wins;
+        std::vector<std::string> tail;
+    } rows[] = {
+        {"dhcp on, wins off",
+         true,
+         false,
+         {"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1", "Lease Obtained:1273741507", "Have Wins: No"}},
+        {"dhcp off, wins off", false, false, {"DHCP Enabled: No", "Have Wins: No"}},
+        {"both on",
+         true,
+         true,
+         {"DHCP Enabled: Yes", "DHCP Server: 10.0.0.1", "Lease Obtained:1273741507", "Have Wins: Yes",
+          "Primary Wins Server: 192.168.1.2", "Secondary Wins Server: 192.168.1.3"}},
+    };
+    load(FAKE_MODULE);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Adapter a;
+        a.dhcp = row.dhcp;
+        a.dhcpServer = "10.0.0.1";
+        a.wins = row.wins;
+        serve({a});
+        const auto lines = report();
+        ASSERT_EQ(lines.size(), 8 + row.tail.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end() - 1), row.tail);
+    }
+}
+
+TEST_F(Report, HardwareAddressLengths) {
+    const struct {
+        const char* name;
+        std::uint32_t length;
+        std::vector<std::uint8_t> bytes;
+        const char* line;
+    } rows[] = {
+        {"none", 0, {0x00, 0x1a}, "Adapter Addr:  "},
+        {"one byte FF", 1, {0xff}, "Adapter Addr:  255"},
+        {"200 reads 8", 200, {1, 2, 3, 4, 5, 6, 7, 8}, "Adapter Addr:  1-2-3-4-5-6-7-8"},
+    };
+    load(FAKE_MODULE);
+    for (const auto& row : rows) {
+        Adapter a;
+        a.mac = row.bytes;
+        a.addressLength = row.length;
+        serve({a});
+        EXPECT_EQ(report()[4], row.line) << row.name;
+    }
+}
+
+TEST_F(Report, FailingSecondCall) {
+    load(FAKE_MODULE);
+    serve({Adapter{}}, {}, platform::kErrorNoData);
+    EXPECT_EQ(report(),
+              (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
+                                        "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+}
+
+TEST_F(Report, MissingEntryPointMakesNoCall) {
+    load(FAKE_MODULE_NO_ENTRY);
+    ASSERT_TRUE(state.IpHelperModule);
+    EXPECT_EQ(report(),
+              (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  ERROR",
+                                        "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+    EXPECT_FALSE(state.GetAdaptersInfoEntry);
+}
+
+TEST_F(Report, NoModule) {
+    load("/nonexistent/libiphlpapi.so");
+    EXPECT_FALSE(state.IpHelperModule);
+    EXPECT_EQ(report(),
+              (std::vector<std::string>{"13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+}
+
+TEST_F(Report, BrokenRecordsStayInsideTheBuffer) {
+    const struct {
+        const char* name;
+        std::vector<int> next;
+        int blocks;
+    } rows[] = {
+        {"Next leaves the buffer", {-2, -1}, 1},
+        {"Next points at itself", {0}, 1},
+        {"cycle of two", {1, 0}, 2},
+        {"back to the first from the third", {1, 2, 0}, 3},
+    };
+    load(FAKE_MODULE);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve(std::vector<Adapter>(row.next.size()), row.next);
+        const auto lines = report();
+        EXPECT_EQ(int(lines.size()), 1 + row.blocks * 11 + 1);
+        EXPECT_EQ(lines.back(), std::string(42, '='));
+    }
+}
+
+TEST(AdapterBlocks, TextWithoutZeroByteEndsAtItsField) {
+    IP_ADAPTER_INFO r = record(Adapter{});
+    std::memset(r.Description, 'D', sizeof r.Description);
+    std::memset(r.IpAddressList.IpAddress.String, '7', 16);
+    std::memset(r.IpAddressList.IpMask.String, '8', 16);
+    r.Next = nullptr;
+    std::vector<std::string> lines;
+    EXPECT_EQ(WriteAdapterBlocks(&r, sizeof r, [&](const std::string& l) { lines.push_back(l); }), 1u);
+    EXPECT_EQ(lines[2], "Adapter Desc: " + std::string(132, 'D'));
+    EXPECT_EQ(lines[4], "IP Address: " + std::string(16, '7'));
+    EXPECT_EQ(lines[5], "IP Mask: " + std::string(16, '8'));
+    // A buffer too small for one record is not read at all.
+    lines.clear();
+    EXPECT_EQ(WriteAdapterBlocks(&r, sizeof r - 1, [&](const std::string& l) { lines.push_back(l); }), 0u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Report, CheckEndsWithTheReport) {
+    load(FAKE_MODULE);
+    serve({Adapter{}});
+    CheckAddress(window());
+    auto lines = log.lines;
+    ASSERT_EQ(lines.size(), 2 + workedExample.size());
+    EXPECT_EQ(lines[1], "13.05.2010 9:05:07: ADAPTERS INFO:  ");
+    lines.erase(lines.begin(), lines.begin() + 2);
+    EXPECT_EQ(lines, workedExample);
+}

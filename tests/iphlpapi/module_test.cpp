@@ -86,9 +86,9 @@ QJsonObject describeRecords(const std::byte* buffer, std::size_t size) {
             break;
         }
         QString hardware;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(record->AddressLength, MAX_ADAPTER_ADDRESS_LENGTH); ++i)
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(record->AddressLength, kMaxAdapterAddressLength); ++i)
             hardware += QString::asprintf(i ? ":%02x" : "%02x", record->Address[i]);
-        if (record->AddressLength > MAX_ADAPTER_ADDRESS_LENGTH)
+        if (record->AddressLength > kMaxAdapterAddressLength)
             problems << "AddressLength too large";
         QJsonObject r;
         r["index"] = double(record->Index);
@@ -116,12 +116,12 @@ std::string callModule() {
     std::uint32_t size = 0;
     std::uint32_t rc = getAdaptersInfo(nullptr, &size);
     std::vector<std::uint64_t> storage;
-    for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    for (int attempt = 0; attempt < 3 && rc == kErrorBufferOverflow; ++attempt) {
         storage.assign(size / sizeof(std::uint64_t) + 1, 0);
         rc = getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), &size);
     }
     QJsonObject result =
-        rc == NO_ERROR ? describeRecords(reinterpret_cast<const std::byte*>(storage.data()), size) : QJsonObject{};
+        rc == kNoError ? describeRecords(reinterpret_cast<const std::byte*>(storage.data()), size) : QJsonObject{};
     result["rc"] = double(rc);
     result["now"] = double(std::time(nullptr));
     result["addr"] = QString::fromStdString(runTool("ip -j -d addr show"));
@@ -202,8 +202,8 @@ private slots:
 
     void nullSizePointer() {
         std::vector<std::uint64_t> storage(1024);
-        QCOMPARE(getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), nullptr), ERROR_INVALID_PARAMETER);
-        QCOMPARE(getAdaptersInfo(nullptr, nullptr), ERROR_INVALID_PARAMETER);
+        QCOMPARE(getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), nullptr), kErrorInvalidParameter);
+        QCOMPARE(getAdaptersInfo(nullptr, nullptr), kErrorInvalidParameter);
     }
 
     void bufferContract_data() {
@@ -220,7 +220,7 @@ private slots:
             << 2 << 2;
     }
 
-    // ERROR_NO_DATA without adapters; otherwise ERROR_BUFFER_OVERFLOW with the exact size needed until
+    // kErrorNoData without adapters; otherwise kErrorBufferOverflow with the exact size needed until
     // the buffer is big enough, and then not a byte written past it.
     void bufferContract() {
         QFETCH(std::vector<std::string>, setup);
@@ -255,7 +255,7 @@ private slots:
             for (std::size_t i = size; i < storage.size() * 8; ++i)
                 guardIntact = guardIntact && bytes[i] == 0xAB;
             out["guardIntact"] = guardIntact;
-            if (out["exact"].toInt() == int(NO_ERROR))
+            if (out["exact"].toInt() == int(kNoError))
                 out["layout"] = describeRecords(reinterpret_cast<const std::byte*>(buffer), size);
             return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
         });
@@ -263,18 +263,18 @@ private slots:
         const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
 
         if (adapters == 0) {
-            QCOMPARE(out["nullBuffer"].toInt(), int(ERROR_NO_DATA));
-            QCOMPARE(out["exact"].toInt(), int(ERROR_NO_DATA));
+            QCOMPARE(out["nullBuffer"].toInt(), int(kErrorNoData));
+            QCOMPARE(out["exact"].toInt(), int(kErrorNoData));
             return;
         }
         const int needed = adapters * int(sizeof(IP_ADAPTER_INFO)) + extraAddresses * int(sizeof(IP_ADDR_STRING));
-        QCOMPARE(out["nullBuffer"].toInt(), int(ERROR_BUFFER_OVERFLOW));
+        QCOMPARE(out["nullBuffer"].toInt(), int(kErrorBufferOverflow));
         QCOMPARE(out["needed"].toInt(), needed);
-        QCOMPARE(out["nullBufferLargeSize"].toInt(), int(ERROR_BUFFER_OVERFLOW));
-        QCOMPARE(out["oneShort"].toInt(), int(ERROR_BUFFER_OVERFLOW));
+        QCOMPARE(out["nullBufferLargeSize"].toInt(), int(kErrorBufferOverflow));
+        QCOMPARE(out["oneShort"].toInt(), int(kErrorBufferOverflow));
         QCOMPARE(out["oneShortSize"].toInt(), needed);
         QVERIFY(out["untouchedWhenShort"].toBool());
-        QCOMPARE(out["exact"].toInt(), int(NO_ERROR));
+        QCOMPARE(out["exact"].toInt(), int(kNoError));
         QVERIFY(out["guardIntact"].toBool());
         const QJsonObject layout = out["layout"].toObject();
         QCOMPARE(layout["problems"].toArray(), QJsonArray{});
@@ -312,7 +312,7 @@ private slots:
         const auto result = wenlo::test::runInNetns(setup, callModule);
         QVERIFY2(result.ok, result.error.c_str());
         const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
-        QCOMPARE(out["rc"].toInt(), int(NO_ERROR));
+        QCOMPARE(out["rc"].toInt(), int(kNoError));
         QCOMPARE(out["problems"].toArray(), QJsonArray{});
         const std::int64_t now = out["now"].toInteger();
         const QJsonArray links = QJsonDocument::fromJson(out["addr"].toString().toUtf8()).array();

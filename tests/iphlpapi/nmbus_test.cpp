@@ -100,7 +100,7 @@ std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo) {
         std::uint32_t size = std::uint32_t(storage.size() * 8);
         auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
         out["rc"] = double(getAdaptersInfo(records, &size));
-        for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(NO_ERROR) && r; r = r->Next)
+        for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(kNoError) && r; r = r->Next)
             out[QString::fromUtf8(r->AdapterName)] = QJsonObject{{"dhcp", double(r->DhcpEnabled)},
                                                                  {"server", r->DhcpServer.IpAddress.String},
                                                                  {"obtained", double(r->LeaseObtained)},
@@ -145,7 +145,7 @@ private slots:
         QVERIFY2(result.ok, result.error.c_str());
         const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
         QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
-        QCOMPARE(out["rc"].toInt(), int(NO_ERROR));
+        QCOMPARE(out["rc"].toInt(), int(kNoError));
 
         const QJsonObject v0 = out["v0"].toObject();
         QCOMPARE(v0["dhcp"].toInt(), 1);

@@ -235,7 +235,6 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(1, "lo", ARPHRD_LOOPBACK), link(2, "t0", ARPHRD_NONE, "tun"),
                           link(3, "v0", ARPHRD_ETHER, "veth"), link(4, "v1", ARPHRD_ETHER, "veth")};
         snapshot.addresses = {address(1, "127.0.0.1"),
@@ -269,11 +268,10 @@ private slots:
                                             root / "sys-class-net" / name / "device/driver");
         }
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
         const auto adapters = collectAdapters(snapshot, pathsUnder(root), Clocks::now(), BusQuery::Skip);
         QCOMPARE(adapters.size(), std::size_t(2));
-        QCOMPARE(adapters[0].type, wenlo::platform::IF_TYPE_IEEE80211);
+        QCOMPARE(adapters[0].type, wenlo::platform::kIfTypeIeee80211);
         QCOMPARE(QString::fromStdString(adapters[0].description), QString("wl0 - iwlwifi"));
 
         utsname system{};
@@ -281,7 +279,7 @@ private slots:
         if (uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 ||
             major * 100 + minor < 516)
             QSKIP("the kernel does not name the device under a link (before Linux 5.16)");
-        QCOMPARE(adapters[1].type, wenlo::platform::MIB_IF_TYPE_ETHERNET);
+        QCOMPARE(adapters[1].type, wenlo::platform::kIfTypeEthernet);
         QCOMPARE(QString::fromStdString(adapters[1].description), QString("vx0 - veth"));
     }
 
@@ -354,8 +352,8 @@ private slots:
         for (int i = 0; i < 100; ++i)
             alias += "\xc3\xa9"; // é
         const std::string text = describe("eth0", "", "", "veth", alias);
-        QVERIFY(text.size() <= wenlo::platform::MAX_ADAPTER_DESCRIPTION_LENGTH + 3);
-        QVERIFY(text.size() >= wenlo::platform::MAX_ADAPTER_DESCRIPTION_LENGTH + 1);
+        QVERIFY(text.size() <= wenlo::platform::kMaxAdapterDescriptionLength + 3);
+        QVERIFY(text.size() >= wenlo::platform::kMaxAdapterDescriptionLength + 1);
         QVERIFY(QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8() == QByteArray::fromStdString(text));
     }
 

@@ -1,136 +1,107 @@
-#include "fixtures/form_fixture.h"
+#include "fixtures/core_fixture.h"
 #include "log/datetime.h"
 #include "log/eventlog.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <clocale>
 
 using namespace wenlo;
 using namespace wenlo::test;
 
-Q_DECLARE_METATYPE(platform::RegionalSettings)
-Q_DECLARE_METATYPE(platform::LocalDateTime)
+TEST(DateTimeText, FollowsTheRegionalSettings) {
+    auto us = unitedStates();
+    auto dmy = dayMonthYear24();
+    auto zeroHour = dmy;
+    zeroHour.hourLeadingZero = true;
+    auto ampmFirst = us;
+    ampmFirst.ampmBeforeTime = true;
+    auto dots = dmy;
+    dots.timeSeparator = ".";
+    dots.shortDate = "d.M.yy";
+    auto quoted = dmy;
+    quoted.shortDate = "yyyy'y'MM'm'dd";
 
-class LogTest : public QObject, FormFixture {
-    Q_OBJECT
+    const struct {
+        const char* name;
+        platform::RegionalSettings settings;
+        platform::LocalDateTime time;
+        const char* text;
+    } rows[] = {
+        {"US morning", us, fixedMorning(), "5/13/2010 9:05:07 AM"},
+        {"day.month.year 24h", dmy, fixedMorning(), "13.05.2010 9:05:07"},
+        {"midnight, any ms: date only", dmy, {2010, 5, 13, 0, 0, 0, 999}, "13.05.2010"},
+        {"US midnight", us, {2010, 5, 13, 0, 0, 0, 0}, "5/13/2010"},
+        {"one second past midnight, 12h", us, {2010, 5, 13, 0, 0, 1, 0}, "5/13/2010 12:00:01 AM"},
+        {"noon is PM", us, {2010, 12, 1, 12, 0, 0, 0}, "12/1/2010 12:00:00 PM"},
+        {"evening 12h", us, {2010, 5, 13, 23, 59, 59, 0}, "5/13/2010 11:59:59 PM"},
+        {"leading zero hour", zeroHour, fixedMorning(), "13.05.2010 09:05:07"},
+        {"am text before the time", ampmFirst, fixedMorning(), "5/13/2010 AM 9:05:07"},
+        {"own separator, short year", dots, {2009, 1, 2, 14, 3, 4, 0}, "2.1.09 14.03.04"},
+        {"quoted letters in the date", quoted, fixedMorning(), "2010y05m13 9:05:07"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DateTimeToStr(row.time, row.settings), row.text) << row.name;
+}
 
-private slots:
-    void init() { openForm(); }
-    void cleanup() { form.reset(); }
+TEST(DateTimeText, SettingsFromTheCLocale) {
+    std::setlocale(LC_TIME, "C");
+    const auto r = platform::UserRegionalSettings();
+    EXPECT_EQ(r.shortDate, "MM/dd/yy");
+    EXPECT_EQ(r.timeSeparator, ":");
+    EXPECT_FALSE(r.twelveHour);
+    EXPECT_TRUE(r.hourLeadingZero);
+    EXPECT_EQ(DateTimeToStr(fixedMorning(), r), "05/13/10 09:05:07");
+}
 
-    void dateTimeText_data() {
-        QTest::addColumn<platform::RegionalSettings>("settings");
-        QTest::addColumn<platform::LocalDateTime>("time");
-        QTest::addColumn<QString>("text");
-
-        auto us = unitedStates();
-        auto dmy = dayMonthYear24();
-        auto zeroHour = dmy;
-        zeroHour.hourLeadingZero = true;
-        auto ampmFirst = us;
-        ampmFirst.ampmBeforeTime = true;
-        auto dots = dmy;
-        dots.timeSeparator = ".";
-        dots.shortDate = "d.M.yy";
-        auto quoted = dmy;
-        quoted.shortDate = "yyyy'y'MM'm'dd";
-
-        QTest::newRow("US morning") << us << fixedMorning() << "5/13/2010 9:05:07 AM";
-        QTest::newRow("day.month.year 24h") << dmy << fixedMorning() << "13.05.2010 9:05:07";
-        QTest::newRow("midnight, any ms: date only")
-            << dmy << platform::LocalDateTime{2010, 5, 13, 0, 0, 0, 999} << "13.05.2010";
-        QTest::newRow("US midnight") << us << platform::LocalDateTime{2010, 5, 13, 0, 0, 0, 0} << "5/13/2010";
-        QTest::newRow("one second past midnight, 12h")
-            << us << platform::LocalDateTime{2010, 5, 13, 0, 0, 1, 0} << "5/13/2010 12:00:01 AM";
-        QTest::newRow("noon is PM") << us << platform::LocalDateTime{2010, 12, 1, 12, 0, 0, 0}
-                                    << "12/1/2010 12:00:00 PM";
-        QTest::newRow("evening 12h") << us << platform::LocalDateTime{2010, 5, 13, 23, 59, 59, 0}
-                                     << "5/13/2010 11:59:59 PM";
-        QTest::newRow("leading zero hour") << zeroHour << fixedMorning() << "13.05.2010 09:05:07";
-        QTest::newRow("am text before the time") << ampmFirst << fixedMorning() << "5/13/2010 AM 9:05:07";
-        QTest::newRow("own separator, short year")
-            << dots << platform::LocalDateTime{2009, 1, 2, 14, 3, 4, 0} << "2.1.09 14.03.04";
-        QTest::newRow("quoted letters in the date") << quoted << fixedMorning() << "2010y05m13 9:05:07";
-    }
-    void dateTimeText() {
-        QFETCH(platform::RegionalSettings, settings);
-        QFETCH(platform::LocalDateTime, time);
-        QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(DateTimeToStr(time, settings)), text);
-    }
-
-    void settingsFromTheCLocale() {
-        std::setlocale(LC_TIME, "C");
-        const auto r = platform::UserRegionalSettings();
-        QCOMPARE(QString::fromStdString(r.shortDate), QStringLiteral("MM/dd/yy"));
-        QCOMPARE(QString::fromStdString(r.timeSeparator), QStringLiteral(":"));
-        QVERIFY(!r.twelveHour);
-        QVERIFY(r.hourLeadingZero);
-        QCOMPARE(QString::fromStdString(DateTimeToStr(fixedMorning(), r)), QStringLiteral("05/13/10 09:05:07"));
-    }
-
-    void entryIsStampColonText() {
-        QCOMPARE(form->Memo1->LineCount(), 0);
-        LogEvent("ADAPTERS INFO:  ");
-        LogEvent("ADAPTERS INFO:  ");
-        LogLine("plain");
-        const auto lines = logLines(*form);
-        QCOMPARE(lines.size(), 3u);
-        QCOMPARE(lines[0], std::string("5/13/2010 9:05:07 AM: ADAPTERS INFO:  "));
-        QCOMPARE(lines[1], lines[0]);
-        QCOMPARE(lines[2], std::string("plain"));
-    }
-
-    void trimming_data() {
-        QTest::addColumn<int>("before");
-        QTest::addColumn<int>("after");
-        QTest::newRow("70 stay") << 70 << 71;
-        QTest::newRow("71 become 61") << 71 << 61;
-        QTest::newRow("90 become 80") << 90 << 80;
-        QTest::newRow("short log") << 3 << 4;
-    }
-    void trimming() {
-        QFETCH(int, before);
-        QFETCH(int, after);
-        for (int i = 0; i < before; ++i)
-            LogLine("line " + std::to_string(i));
-        LogEvent("new");
-        const auto lines = logLines(*form);
-        QCOMPARE(int(lines.size()), after);
-        QCOMPARE(lines.front(), std::string("line 0"));
-        QCOMPARE(lines.back(), std::string("5/13/2010 9:05:07 AM: new"));
-        if (before > 70) {
-            // Lines 1 to 11 went; the old line 12 follows line 0.
-            QCOMPARE(lines[1], std::string("line 12"));
-            QCOMPARE(lines[after - 2], "line " + std::to_string(before - 1));
-        } else {
-            QCOMPARE(lines[1], std::string(before > 1 ? "line 1" : ""));
-        }
-    }
-
-    void logLineNeverTrims() {
-        for (int i = 0; i < 150; ++i)
-            LogLine("x");
-        QCOMPARE(form->Memo1->LineCount(), 150);
-    }
-
-    void typedLinesCountAndGo() {
-        form->show();
-        form->Memo1->setFocus();
-        QTest::keyClicks(form->Memo1, "typed 0");
-        for (int i = 1; i <= 70; ++i) {
-            QTest::keyClick(form->Memo1, Qt::Key_Return);
-            QTest::keyClicks(form->Memo1, QStringLiteral("typed %1").arg(i));
-        }
-        QCOMPARE(form->Memo1->LineCount(), 71);
-        LogEvent("after typing");
-        const auto lines = logLines(*form);
-        QCOMPARE(lines.size(), 61u);
-        QCOMPARE(lines[0], std::string("typed 0"));
-        QCOMPARE(lines[1], std::string("typed 12"));
+class EventLog : public ::testing::Test, protected CoreFixture {
+protected:
+    void fill(int lines) {
+        for (int i = 0; i < lines; ++i)
+            LogLine(log, "line " + std::to_string(i));
     }
 };
 
-QTEST_MAIN(LogTest)
-#include "test_log.moc"
+TEST_F(EventLog, EntryIsStampColonText) {
+    EXPECT_EQ(log.LineCount(), 0);
+    LogEvent(window(), "ADAPTERS INFO:  ");
+    LogEvent(window(), "ADAPTERS INFO:  ");
+    LogLine(log, "plain");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"5/13/2010 9:05:07 AM: ADAPTERS INFO:  ",
+                                                   "5/13/2010 9:05:07 AM: ADAPTERS INFO:  ", "plain"}));
+    EXPECT_EQ(log.reveals, 2); // each entry shows the log; a plain line does not
+}
+
+// Each entry first removes lines 1 to 11, again and again, until the log holds at most 70 lines.
+TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
+    const struct {
+        int before; // lines before the entry
+        int trims;  // times eleven lines go
+        int after;  // lines after the entry
+    } rows[] = {
+        {3, 0, 4},     {70, 0, 71}, // exactly 70: nothing goes
+        {71, 1, 61},                // one trim is enough: 60, then the entry
+        {81, 1, 71},                // one trim lands on 70
+        {90, 2, 69},                // 90 -> 79 -> 68, then the entry
+        {500, 40, 61},              // a pasted log: 500 -> ... -> 60, then the entry
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("a log of " + std::to_string(row.before) + " lines");
+        log.lines.clear();
+        fill(row.before);
+        LogEvent(window(), "new");
+        ASSERT_EQ(log.LineCount(), row.after);
+        EXPECT_EQ(row.before - row.trims * LogTrimCount + 1, row.after);
+        EXPECT_EQ(log.lines.front(), "line 0"); // line 0 survives every trim
+        EXPECT_EQ(log.lines.back(), "5/13/2010 9:05:07 AM: new");
+        if (row.before > 1) {
+            EXPECT_EQ(log.lines[1], "line " + std::to_string(1 + row.trims * LogTrimCount));
+        }
+        EXPECT_EQ(log.lines[row.after - 2], "line " + std::to_string(row.before - 1));
+    }
+}
+
+TEST_F(EventLog, LogLineNeverTrims) {
+    fill(150);
+    EXPECT_EQ(log.LineCount(), 150);
+}

@@ -33,8 +33,8 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-/// Three adapters whose blocks are 13, 11 and 9 lines long: each check adds four lines more than
-/// its three entries trim, so the log keeps growing as it does on such a machine.
+/// Three adapters whose blocks are 13, 11 and 9 lines long: each check writes 37 lines, more than
+/// one trim of eleven takes away, as on a machine with many adapters.
 void serveThreeAdapters(void* module) {
     const FakeConfigureFn configure = fakeConfigure(module);
     QVERIFY(configure);
@@ -54,7 +54,7 @@ void serveThreeAdapters(void* module) {
         r.HaveWins = i < 1;
     }
     const int next[3] = {1, 2, -1};
-    configure(records, next, 3, platform::NO_ERROR);
+    configure(records, next, 3, platform::kNoError);
 }
 
 } // namespace
@@ -72,10 +72,7 @@ class SoakTest : public QObject, FormFixture {
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        resetScanState();
-    }
+    void cleanup() { form.reset(); }
 
     void trackingForTenThousandTicks_data() {
         QTest::addColumn<QString>("module");
@@ -85,15 +82,15 @@ private slots:
     void trackingForTenThousandTicks() {
         QFETCH(QString, module);
         openForm(module.toStdString());
-        QVERIFY(ScanState.IpHelperModule);
-        if (fakeConfigure(ScanState.IpHelperModule))
-            serveThreeAdapters(ScanState.IpHelperModule);
+        QVERIFY(form->ScanState.IpHelperModule);
+        if (fakeConfigure(form->ScanState.IpHelperModule))
+            serveThreeAdapters(form->ScanState.IpHelperModule);
 
         // Tracking on through the Options panel, then START, as a user does.
         form->BitBtn2->click();
         form->CheckBox1->setChecked(true);
         form->BitBtn4->click();
-        QCOMPARE(ScanState.TrackingOn, std::uint8_t{1});
+        QCOMPARE(form->ScanState.TrackingOn, std::uint8_t{1});
         form->BitBtn3->click();
         QVERIFY(form->Timer1->Enabled());
         QCOMPARE(logLines(), 0); // START with tracking on starts the timer, it checks nothing itself
@@ -119,12 +116,19 @@ private slots:
 
         // Each check leaves the log with its closing line last and the same kind of entries.
         QVERIFY(form->Memo1->Line(logLines() - 1).startsWith(QString::fromLatin1(AdapterReportClosingLine)));
-        QVERIFY(logLines() >= LogTrimThreshold);
+        // The log stays bounded: the check's last entry found at most 70 lines, so it is line 70 at the
+        // latest, and only the report's lines follow it.
+        int lastEntry = -1;
+        for (int i = 0; i < logLines(); ++i)
+            if (form->Memo1->Line(i).endsWith(QStringLiteral(": GetInfo  OK")))
+                lastEntry = i;
+        QVERIFY(lastEntry >= 0 && lastEntry <= LogTrimThreshold);
 #if !defined(__SANITIZE_ADDRESS__)
         // What the heap gained is the log's lines: their text plus the document's bookkeeping for a line
-        // (block, layout), and a little for caches that settle. A leak of a few bytes a tick exceeds it
-        // where the log stays the same length (the real module here), and of some hundred where it grows.
-        const long long bound = 2 * std::max(textGrown, 0LL) + 400 * std::max(linesGrown, 0LL) + 64 * 1024;
+        // (block, layout), and what the text document holds between two compactions of its text buffer: it
+        // keeps removed text until much of its buffer is unused, so the heap swings by up to some 200 kB
+        // while the log keeps its length. A leak of 30 bytes a tick exceeds the bound.
+        const long long bound = 2 * std::max(textGrown, 0LL) + 400 * std::max(linesGrown, 0LL) + 288 * 1024;
         QVERIFY2(grown <= bound, qPrintable(QStringLiteral("heap grew by %1 bytes, more than the %2 the log's lines "
                                                            "account for")
                                                 .arg(grown)

@@ -1,6 +1,6 @@
 // Wenlo: shows the computer's current IPv4 address and reports its network adapters.
-#include "app/application.h"
-#include "app/wenlo1.h"
+#include "frontends/qt/application.h"
+#include "frontends/qt/wenlo1.h"
 
 int main(int argc, char** argv) {
     wenlo::TApplication app(argc, argv);

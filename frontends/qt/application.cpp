@@ -1,6 +1,6 @@
-#include "app/application.h"
+#include "frontends/qt/application.h"
 
-#include "platform/desktop.h"
+#include "frontends/qt/desktop.h"
 
 #include <QMessageBox>
 
@@ -20,7 +20,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromLatin1(ApplicationId));
     setDesktopFileName(QString::fromLatin1(ApplicationId));
     setQuitOnLastWindowClosed(true);
-    platform::InstallFallbackFonts();
+    InstallFallbackFonts();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,5 @@
 #pragma once
-// The platform services the window uses, gathered so that tests can hand in their own.
+// The platform services the program uses, gathered so that front ends and tests can hand in their own.
 
 #include "platform/desktop.h"
 #include "platform/regional.h"
@@ -11,6 +11,8 @@
 
 namespace wenlo {
 
+/// Each member defaults to the platform layer's function; a front end may replace some (the Qt one opens
+/// addresses through the desktop and rings the window system's bell when no event sound plays).
 struct Services {
     std::function<int(char* name, int length)> gethostname = platform::gethostname;
     std::function<const platform::hostent*(const char* name)> gethostbyname = platform::gethostbyname;

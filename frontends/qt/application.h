@@ -1,6 +1,8 @@
 #pragma once
 // The application object: shows exceptions that escape an event handler and lets the program go on.
 
+#include "core/product.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -10,7 +12,7 @@
 namespace wenlo {
 
 /// The title of the application's message boxes.
-inline constexpr const char* ApplicationTitle = "Wenlo1";
+inline constexpr const char* ApplicationTitle = ProductTitle;
 /// The application's id: the name of its desktop entry (without ".desktop"), its icon's name, the X11
 /// window class and the Wayland app id, by which docks and compositors match the window to the entry.
 inline constexpr const char* ApplicationId = "io.github.wenlo.Wenlo";

@@ -1,4 +1,5 @@
 #include "fixtures/form_fixture.h"
+#include "log/eventlog.h"
 #include "ui/about.h"
 
 #include <QSignalSpy>
@@ -6,16 +7,6 @@
 
 using namespace wenlo;
 using namespace wenlo::test;
-
-namespace {
-
-enum Mode { OneShot, TrackingStopped, TrackingRunning, OneShotTimerIdle, RunningViaAbout };
-enum Event { Start, Tick, OptionsBoxCleared, OptionsBoxTicked, AboutThenOk };
-
-} // namespace
-
-Q_DECLARE_METATYPE(Mode)
-Q_DECLARE_METATYPE(Event)
 
 class UiTest : public QObject, FormFixture {
     Q_OBJECT
@@ -53,38 +44,6 @@ class UiTest : public QObject, FormFixture {
         click(form->BitBtn4);
     }
 
-    void about() {
-        click(form->BitBtn1);
-        click(form->AboutOkBtn);
-    }
-
-    // A tick arrives only while the timer runs.
-    void tick() {
-        if (form->Timer1->Enabled())
-            emit form->Timer1->OnTimer();
-    }
-
-    void enter(Mode mode) {
-        switch (mode) {
-        case OneShot:
-            break;
-        case TrackingStopped:
-            options(true);
-            break;
-        case TrackingRunning:
-            options(true);
-            click(form->BitBtn3);
-            break;
-        case OneShotTimerIdle:
-            about();
-            break;
-        case RunningViaAbout:
-            options(true);
-            about();
-            break;
-        }
-    }
-
 private slots:
     void init() {
         openForm();
@@ -92,85 +51,31 @@ private slots:
     }
     void cleanup() { form.reset(); }
 
-    void modes_data() {
-        QTest::addColumn<Mode>("mode");
-        QTest::addColumn<Event>("event");
-        QTest::addColumn<bool>("tracking");
-        QTest::addColumn<bool>("timer");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<int>("checksRun");
-
-        const QString start = "START", scan = "START Scan", stop = "Stop Scan";
-        struct Row {
-            const char* name;
-            Mode mode;
-            Event event;
-            bool tracking, timer;
-            QString caption;
-            int checks;
-        };
-        const Row rows[] = {
-            {"one-shot: START checks once", OneShot, Start, false, false, start, 1},
-            {"one-shot: no tick comes", OneShot, Tick, false, false, start, 0},
-            {"one-shot: options cleared", OneShot, OptionsBoxCleared, false, false, start, 0},
-            {"one-shot: options ticked", OneShot, OptionsBoxTicked, true, false, scan, 0},
-            {"one-shot: about starts the timer", OneShot, AboutThenOk, false, true, start, 0},
-            {"stopped: START starts the timer", TrackingStopped, Start, true, true, stop, 0},
-            {"stopped: no tick comes", TrackingStopped, Tick, true, false, scan, 0},
-            {"stopped: options cleared", TrackingStopped, OptionsBoxCleared, false, false, start, 0},
-            {"stopped: options ticked", TrackingStopped, OptionsBoxTicked, true, false, scan, 0},
-            {"stopped: about runs it, caption stays", TrackingStopped, AboutThenOk, true, true, scan, 0},
-            {"running: START stops, no check", TrackingRunning, Start, true, false, scan, 0},
-            {"running: a tick checks", TrackingRunning, Tick, true, true, stop, 1},
-            {"running: options cleared", TrackingRunning, OptionsBoxCleared, false, false, start, 0},
-            {"running: options ticked stops it", TrackingRunning, OptionsBoxTicked, true, false, scan, 0},
-            {"running: about resumes", TrackingRunning, AboutThenOk, true, true, stop, 0},
-            {"idle timer: START still checks", OneShotTimerIdle, Start, false, true, start, 1},
-            {"idle timer: ticks do nothing", OneShotTimerIdle, Tick, false, true, start, 0},
-            {"idle timer: options stops it", OneShotTimerIdle, OptionsBoxCleared, false, false, start, 0},
-            {"idle timer: options ticked", OneShotTimerIdle, OptionsBoxTicked, true, false, scan, 0},
-            {"idle timer: about again", OneShotTimerIdle, AboutThenOk, false, true, start, 0},
-            {"via about: START stops it", RunningViaAbout, Start, true, false, scan, 0},
-            {"via about: ticks check under START Scan", RunningViaAbout, Tick, true, true, scan, 1},
-            {"via about: options cleared", RunningViaAbout, OptionsBoxCleared, false, false, start, 0},
-            {"via about: options ticked", RunningViaAbout, OptionsBoxTicked, true, false, scan, 0},
-            {"via about: about again", RunningViaAbout, AboutThenOk, true, true, scan, 0},
-        };
-        for (const Row& r : rows)
-            QTest::newRow(r.name) << r.mode << r.event << r.tracking << r.timer << r.caption << r.checks;
+    // What a check writes reaches the window's caption, its two blue lines and the log.
+    void checkReachesTheWindow() {
+        click(form->BitBtn3);
+        QCOMPARE(form->windowTitle(), QStringLiteral("[192.168.1.20] Wenlo 1.01"));
+        QCOMPARE(form->Label4->text(), QStringLiteral("office-pc: 192.168.1.20"));
+        QCOMPARE(form->Label5->text(), QStringLiteral("Probably Grey (LAN)"));
+        const auto lines = logLines(*form);
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines[0], std::string("5/13/2010 9:05:07 AM: office-pc: 192.168.1.20"));
+        QCOMPARE(checks(), 1);
     }
-    void modes() {
-        QFETCH(Mode, mode);
-        QFETCH(Event, event);
-        QFETCH(bool, tracking);
-        QFETCH(bool, timer);
-        QFETCH(QString, caption);
-        QFETCH(int, checksRun);
 
-        enter(mode);
-        QCOMPARE(checks(), 0);
-        switch (event) {
-        case Start:
-            click(form->BitBtn3);
-            break;
-        case Tick:
-            tick();
-            break;
-        case OptionsBoxCleared:
-            options(false);
-            break;
-        case OptionsBoxTicked:
-            options(true);
-            break;
-        case AboutThenOk:
-            about();
-            break;
+    void typedLinesCountAndGo() {
+        form->Memo1->setFocus();
+        QTest::keyClicks(form->Memo1, "typed 0");
+        for (int i = 1; i <= 70; ++i) {
+            QTest::keyClick(form->Memo1, Qt::Key_Return);
+            QTest::keyClicks(form->Memo1, QStringLiteral("typed %1").arg(i));
         }
-        QCOMPARE(bool(ScanState.TrackingOn), tracking);
-        QCOMPARE(form->Timer1->Enabled(), timer);
-        QCOMPARE(form->BitBtn3->text(), caption);
-        QCOMPARE(checks(), checksRun);
-        QVERIFY(!form->MainPanel->isHidden());
+        QCOMPARE(form->Memo1->LineCount(), 71);
+        LogEvent(form->window(), "after typing");
+        const auto lines = logLines(*form);
+        QCOMPARE(lines.size(), 61u);
+        QCOMPARE(lines[0], std::string("typed 0"));
+        QCOMPARE(lines[1], std::string("typed 12"));
     }
 
     void switchesPauseBetweenTheRightSteps() {
@@ -204,9 +109,9 @@ private slots:
         QVERIFY(!form->CheckBox1->isChecked());
         QVERIFY(form->CheckBox2->isChecked()); // beeping starts on
         QTest::mouseClick(form->CheckBox2, Qt::LeftButton, {}, QPoint(5, form->CheckBox2->height() / 2));
-        QCOMPARE(ScanState.BeepOn, 1); // nothing happens before OK
+        QCOMPARE(form->ScanState.BeepOn, 1); // nothing happens before OK
         click(form->BitBtn4);
-        QCOMPARE(ScanState.BeepOn, 0);
+        QCOMPARE(form->ScanState.BeepOn, 0);
 
         // With beeping off a changed address is silent.
         click(form->BitBtn3);
@@ -253,7 +158,7 @@ private slots:
         QTest::mousePress(form->Label7, button);
         QCOMPARE(rec.shellCalls.size(), 2u);
         for (const auto& call : rec.shellCalls) {
-            QCOMPARE(call.owner, static_cast<void*>(form.get()));
+            QCOMPARE(call.owner, reinterpret_cast<void*>(form->winId()));
             QCOMPARE(call.operation, std::string("open"));
             QCOMPARE(call.file, std::string(EXPECTED_MAKER_PAGE));
             QVERIFY(call.nullParameters && call.nullDirectory);

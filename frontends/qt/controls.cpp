@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "frontends/qt/controls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "frontends/qt/application.h"
 #include "fixtures/form_fixture.h"
 
 #include <QAccessible>

@@ -1,0 +1,31 @@
+#pragma once
+// The state that the window's handlers share for the whole run.
+
+#include "core/services.h"
+#include "platform/iphlpapi.h"
+#include "platform/modules.h"
+
+#include <cstdint>
+#include <string>
+
+namespace wenlo {
+
+/// State shared by the window's handlers. Texts are in the locale's encoding.
+struct TScanState {
+    std::string CurrentAddress;
+    std::string PreviousAddress;
+    std::string HostLine;
+    std::string AddressComment;
+    std::uint8_t TrackingOn = 0;
+    std::uint8_t BeepOn = 1;
+    platform::HMODULE IpHelperModule = nullptr;
+    platform::GetAdaptersInfoFn GetAdaptersInfoEntry = nullptr;
+};
+
+/// At the window's creation: starts the sockets layer and loads the IP Helper module named by the
+/// services (state.IpHelperModule stays null when it cannot be loaded).
+void OpenSession(TScanState& state, const Services& services);
+/// At the window's end: ends the sockets layer and releases the module.
+void CloseSession(TScanState& state);
+
+} // namespace wenlo

@@ -1,0 +1,47 @@
+#include "frontends/qt/desktop.h"
+
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QUrl>
+
+#include <cstring>
+
+namespace wenlo {
+
+Services QtServices() {
+    Services s;
+    s.MessageBeep = [](unsigned type) {
+        if (platform::MessageBeep(type) == 0)
+            QApplication::beep();
+        return 1;
+    };
+    s.ShellExecuteA = [](void*, const char* operation, const char* file, const char*, const char*,
+                         int) -> std::intptr_t {
+        constexpr std::intptr_t opened = 33;
+        constexpr std::intptr_t errorFileNotFound = 2;
+        constexpr std::intptr_t errorNoAssociation = 31;
+        if (!file || (operation && std::strcmp(operation, "open") != 0))
+            return errorNoAssociation;
+        const QUrl url(QString::fromLocal8Bit(file), QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative())
+            return errorFileNotFound;
+        return QDesktopServices::openUrl(url) ? opened : errorNoAssociation;
+    };
+    return s;
+}
+
+void InstallFallbackFonts() {
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        return;
+    // Only the regular face: Wine's bold face renders as thin as the regular one, while the
+    // emboldened regular face looks as bold text should.
+    const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(regular))
+        QFontDatabase::addApplicationFont(regular);
+}
+
+} // namespace wenlo

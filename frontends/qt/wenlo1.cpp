@@ -1,0 +1,325 @@
+#include "frontends/qt/wenlo1.h"
+
+#include "inspect/adapters.h"
+#include "inspect/address.h"
+#include "inspect/tracking.h"
+#include "ui/about.h"
+#include "ui/panels.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
+
+// The pictures are compiled into a static library; nothing else would pull them in.
+static void initWindowResources() {
+    Q_INIT_RESOURCE(wenlo);
+}
+
+namespace wenlo {
+
+namespace {
+
+/// Layout pixels (120 px/in) in Qt's logical pixels (96 px/in).
+constexpr int px(int layoutPixels) {
+    return (layoutPixels * 4 + (layoutPixels >= 0 ? 2 : -2)) / 5;
+}
+
+/// The picture of a resource key.
+QString picture(const char* key) {
+    return QStringLiteral(":/wenlo/%1.xpm").arg(QString::fromLatin1(key));
+}
+
+QFont makeFont(const layout::Font& f) {
+    QFont font(QString::fromLatin1(f.family));
+    font.setPointSize(f.points);
+    font.setBold(f.bold);
+    font.setUnderline(f.underline);
+    return font;
+}
+
+void setTextColour(QWidget* w, std::uint32_t argb) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(argb));
+    w->setPalette(pal);
+}
+
+void applyFont(QWidget* w, const layout::Font& f) {
+    w->setFont(makeFont(f));
+    if (!f.colour.system)
+        setTextColour(w, f.colour.argb);
+}
+
+QString captionOf(const layout::Control& c) {
+    return c.caption ? QString::fromLatin1(c.caption) : QString();
+}
+
+template <class T> T* make(const layout::Control& c, QWidget* parent);
+
+template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent) {
+    return new TPanel(parent);
+}
+template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent) {
+    auto* label = new TLabel(parent);
+    label->setText(captionOf(c));
+    return label;
+}
+template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent) {
+    auto* text = new TStaticText(parent);
+    text->setText(captionOf(c));
+    text->setWordWrap(!c.autoSize);
+    return text;
+}
+template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent) {
+    return new TMemo(parent);
+}
+template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
+    auto* button = new TBitBtn(parent);
+    button->setText(captionOf(c));
+    if (c.glyph)
+        button->setGlyph(QPixmap(picture(c.glyph)), c.numGlyphs, px(c.glyphSize));
+    return button;
+}
+template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
+    auto* box = new TCheckBox(parent);
+    box->setText(captionOf(c));
+    return box;
+}
+
+// Which handler each event calls.
+template <class Control, class Signal>
+std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
+    return [=](TForm3& form) { QObject::connect(form.*control, signal, &form, handler); };
+}
+
+const std::function<void(TForm3&)> kEventBindings[] = {
+    on(&TForm3::BitBtn3, &TBitBtn::clicked, &TForm3::BitBtn3Click),
+    on(&TForm3::Timer1, &TTimer::OnTimer, &TForm3::Timer1Timer),
+    on(&TForm3::BitBtn2, &TBitBtn::clicked, &TForm3::BitBtn2Click),
+    on(&TForm3::BitBtn4, &TBitBtn::clicked, &TForm3::BitBtn4Click),
+    on(&TForm3::BitBtn1, &TBitBtn::clicked, &TForm3::BitBtn1Click),
+    on(&TForm3::AboutOkBtn, &TBitBtn::clicked, &TForm3::AboutOkBtnClick),
+    on(&TForm3::Label7, &TLabel::MouseDown, &TForm3::Label7MouseDown),
+};
+
+} // namespace
+
+TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    initWindowResources();
+    regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
+    applyLayout();
+    bindEvents();
+    FormCreate();
+}
+
+TForm3::~TForm3() {
+    FormDestroy();
+}
+
+Window TForm3::window() {
+    return {ScanState, services_, regional_, *this, *this};
+}
+
+QWidget* TForm3::control(ControlId id) const {
+    switch (id) {
+#define WENLO_CONTROL_WIDGET(name, kind)                                                                               \
+    case ControlId::name:                                                                                              \
+        return name;
+        WENLO_CONTROLS(WENLO_CONTROL_WIDGET)
+#undef WENLO_CONTROL_WIDGET
+    case ControlId::Form:
+        break;
+    }
+    return const_cast<TForm3*>(this);
+}
+
+QWidget* TForm3::createControl(const layout::Control& c, QWidget* parent) {
+    switch (c.id) {
+#define WENLO_CREATE_CONTROL(name, kind)                                                                               \
+    case ControlId::name:                                                                                              \
+        return name = make<T##kind>(c, parent);
+        WENLO_CONTROLS(WENLO_CREATE_CONTROL)
+#undef WENLO_CREATE_CONTROL
+    case ControlId::Form:
+        break;
+    }
+    return nullptr;
+}
+
+void TForm3::applyLayout() {
+    const layout::FormRow& f = layout::form();
+    setObjectName(QString::fromLatin1(f.name));
+    setWindowTitle(QString::fromLatin1(f.caption));
+    setWindowIcon(QIcon(picture(f.icon)));
+    setFont(makeFont(f.font));
+    resize(px(f.clientWidth), px(f.clientHeight));
+
+    struct Focusable {
+        int panelOrder;
+        int order;
+        QWidget* widget;
+    };
+    std::vector<Focusable> focusables;
+    std::array<int, ControlCount> panelOrder{};
+
+    for (const layout::Control& c : layout::controls()) {
+        QWidget* w = createControl(c, control(c.parent));
+        w->setObjectName(QString::fromLatin1(ControlName(c.id)));
+        applyFont(w, c.font);
+        w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
+        if (auto* label = qobject_cast<TLabel*>(w))
+            label->setAutoSize(c.autoSize); // sizes the label to its caption when on
+        else if (c.autoSize)
+            w->adjustSize();
+        w->setEnabled(c.enabled);
+        w->setVisible(c.visible);
+        if (layout::KindOf(c.id) == layout::Kind::Panel)
+            panelOrder[static_cast<std::size_t>(c.id)] = c.tabOrder;
+        else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
+            focusables.push_back(
+                {c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)], c.tabOrder, w});
+    }
+
+    std::stable_sort(focusables.begin(), focusables.end(), [](const Focusable& a, const Focusable& b) {
+        return a.panelOrder != b.panelOrder ? a.panelOrder < b.panelOrder : a.order < b.order;
+    });
+    for (std::size_t i = 1; i < focusables.size(); ++i)
+        QWidget::setTabOrder(focusables[i - 1].widget, focusables[i].widget);
+
+    Timer1 = new TTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(5000);
+    Timer1->setEnabled(false);
+}
+
+void TForm3::bindEvents() {
+    for (const auto& bind : kEventBindings)
+        bind(*this);
+}
+
+// ---- The two views ---------------------------------------------------------------------------------
+
+void TForm3::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromLocal8Bit(caption));
+}
+
+void TForm3::SetHostLine(const std::string& text) {
+    Label4->setCaption(QString::fromLocal8Bit(text));
+}
+
+void TForm3::SetComment(const std::string& text) {
+    Label5->setCaption(QString::fromLocal8Bit(text));
+}
+
+int TForm3::LineCount() const {
+    return Memo1->LineCount();
+}
+
+std::string TForm3::Line(int index) const {
+    return Memo1->Line(index).toLocal8Bit().toStdString();
+}
+
+void TForm3::AddLine(const std::string& text) {
+    Memo1->AddLine(QString::fromLocal8Bit(text));
+}
+
+void TForm3::DeleteLines(int first, int count) {
+    Memo1->DeleteLines(first, count);
+}
+
+void TForm3::Reveal() {
+    Memo1->setEnabled(true);
+    Memo1->setVisible(true);
+}
+
+// ---- Handlers ----------------------------------------------------------------------------------------
+
+void TForm3::FormCreate() {
+    OpenSession(ScanState, services_);
+    CheckBox1->setChecked(false);
+}
+
+void TForm3::FormDestroy() {
+    CloseSession(ScanState);
+}
+
+void TForm3::BitBtn3Click() {
+    const StartDecision d = DecideStart(ScanState.TrackingOn, Timer1->Enabled());
+    if (d.timer != TimerChange::Leave)
+        Timer1->setEnabled(d.timer == TimerChange::Start);
+    if (d.caption)
+        BitBtn3->setText(QString::fromLatin1(d.caption));
+    if (d.check)
+        CheckAddress(window());
+}
+
+void TForm3::Timer1Timer() {
+    if (DecideTick(ScanState.TrackingOn))
+        CheckAddress(window());
+}
+
+void TForm3::BitBtn2Click() {
+    run(OpenOptionsSteps());
+}
+
+void TForm3::BitBtn4Click() {
+    run(CloseOptionsSteps());
+}
+
+void TForm3::BitBtn1Click() {
+    run(OpenAboutSteps());
+}
+
+void TForm3::AboutOkBtnClick() {
+    run(CloseAboutSteps());
+}
+
+void TForm3::Label7MouseDown() {
+    setTextColour(Label7, layout::clFuchsia.argb);
+    OpenMakerPage(services_, reinterpret_cast<void*>(winId()));
+}
+
+void TForm3::run(std::span<const PanelStep> steps) {
+    for (const PanelStep& step : steps) {
+        switch (step.action) {
+        case PanelAction::StopTimer:
+            Timer1->setEnabled(false);
+            break;
+        case PanelAction::StartTimer:
+            Timer1->setEnabled(true);
+            break;
+        case PanelAction::Pause:
+            services_.Sleep(PanelPauseMilliseconds);
+            break;
+        case PanelAction::Leave:
+            control(step.control)->setEnabled(false);
+            control(step.control)->setVisible(false);
+            break;
+        case PanelAction::Enter:
+            control(step.control)->setEnabled(true);
+            control(step.control)->setVisible(true);
+            break;
+        case PanelAction::LoadOptions:
+            CheckBox1->setChecked(ScanState.TrackingOn);
+            CheckBox2->setChecked(ScanState.BeepOn);
+            break;
+        case PanelAction::StoreOptions: {
+            const OptionsDecision d = DecideOptions(CheckBox1->isChecked(), CheckBox2->isChecked());
+            ScanState.TrackingOn = d.trackingOn;
+            BitBtn3->setText(QString::fromLatin1(d.caption));
+            ScanState.BeepOn = d.beepOn;
+            break;
+        }
+        case PanelAction::Focus:
+            control(step.control)->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+} // namespace wenlo

@@ -1,0 +1,82 @@
+#pragma once
+// The main window on Qt: the controls of the layout, the handlers, and the two views of the core.
+
+#include "core/layout.h"
+#include "core/scanstate.h"
+#include "core/services.h"
+#include "core/views.h"
+#include "core/window.h"
+#include "frontends/qt/controls.h"
+#include "frontends/qt/desktop.h"
+#include "platform/regional.h"
+
+#include <QWidget>
+
+#include <span>
+#include <string>
+
+namespace wenlo {
+
+struct PanelStep;
+
+class TForm3 : public QWidget, public AddressView, public LogView {
+    Q_OBJECT
+public:
+    /// The window on the given services (by default the platform's, with the desktop's opener and bell).
+    explicit TForm3(Services services = QtServices(), QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // One member per control of the layout, named as the layout names it.
+#define WENLO_DECLARE_CONTROL(name, kind) T##kind* name = nullptr;
+    WENLO_CONTROLS(WENLO_DECLARE_CONTROL)
+#undef WENLO_DECLARE_CONTROL
+    TTimer* Timer1 = nullptr;
+
+    /// The state the handlers share for the life of the window.
+    TScanState ScanState;
+
+    void FormDestroy();
+    void FormCreate();
+    void BitBtn3Click();
+    void Timer1Timer();
+    void Label7MouseDown();
+    void AboutOkBtnClick();
+    void BitBtn1Click();
+    void BitBtn4Click();
+    void BitBtn2Click();
+
+    /// The control with that id (the window itself for ControlId::Form).
+    QWidget* control(ControlId id) const;
+
+    /// What the core's operations reach: this window's state, services, settings and views.
+    Window window();
+
+    const Services& services() const {
+        return services_;
+    }
+    const platform::RegionalSettings& regionalSettings() const {
+        return regional_;
+    }
+
+    // AddressView: the caption, Label4 and Label5.
+    void SetCaption(const std::string& caption) override;
+    void SetHostLine(const std::string& text) override;
+    void SetComment(const std::string& text) override;
+    // LogView: Memo1.
+    int LineCount() const override;
+    std::string Line(int index) const override;
+    void AddLine(const std::string& text) override;
+    void DeleteLines(int first, int count) override;
+    void Reveal() override;
+
+private:
+    void applyLayout();
+    QWidget* createControl(const layout::Control& c, QWidget* parent);
+    void bindEvents();
+    void run(std::span<const PanelStep> steps);
+
+    Services services_;
+    platform::RegionalSettings regional_;
+};
+
+} // namespace wenlo

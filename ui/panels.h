@@ -1,0 +1,37 @@
+#pragma once
+// The ways into the Options and About panels and back, as ordered steps that each front end carries out.
+
+#include "core/layout.h"
+
+#include <span>
+
+namespace wenlo {
+
+enum class PanelAction {
+    StopTimer,    ///< the tracking timer stops
+    StartTimer,   ///< the tracking timer runs (a fresh interval when it was stopped)
+    Pause,        ///< Sleep(PanelPauseMilliseconds)
+    Leave,        ///< the panel is disabled and hidden
+    Enter,        ///< the panel is enabled and shown
+    LoadOptions,  ///< the Options boxes take the tracking and beep flags
+    StoreOptions, ///< the flags and START's caption follow the boxes (DecideOptions)
+    Focus,        ///< the control takes the focus
+};
+
+struct PanelStep {
+    PanelAction action;
+    ControlId control = ControlId::Form; ///< the panel or the control the step acts on
+};
+
+inline constexpr unsigned PanelPauseMilliseconds = 50;
+
+/// Options (BitBtn2): from the main panel to the Options panel.
+std::span<const PanelStep> OpenOptionsSteps();
+/// The Options panel's OK (BitBtn4): back to the main panel.
+std::span<const PanelStep> CloseOptionsSteps();
+/// About (BitBtn1): from the main panel to the About panel.
+std::span<const PanelStep> OpenAboutSteps();
+/// The About panel's OK (AboutOkBtn): back to the main panel; the timer runs again.
+std::span<const PanelStep> CloseAboutSteps();
+
+} // namespace wenlo
