@@ -8,6 +8,7 @@ void OpenSession(TScanState& state, const Services& services) {
     platform::WSADATA data{};
     platform::WSAStartup(0x0101, &data);
     state.IpHelperModule = platform::LoadLibraryA(services.IpHelperModuleName.c_str());
+    state.IpHelperLoadFailure = state.IpHelperModule ? std::string() : platform::ModuleLoadFailure();
 }
 
 void CloseSession(TScanState& state) {

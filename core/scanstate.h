@@ -20,6 +20,8 @@ struct TScanState {
     std::uint8_t BeepOn = 1;
     platform::HMODULE IpHelperModule = nullptr;
     platform::GetAdaptersInfoFn GetAdaptersInfoEntry = nullptr;
+    /// Why IpHelperModule could not be loaded, naming the module's file; empty when it was.
+    std::string IpHelperLoadFailure;
 };
 
 /// At the window's creation: starts the sockets layer and loads the IP Helper module named by the

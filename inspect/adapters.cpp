@@ -89,13 +89,17 @@ void ReportAdapters(const Window& window) {
         LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
     }
 
-    auto fail = [&window] {
-        LogEvent(window, AdapterCallFailed);
+    auto fail = [&window](const std::string& why = {}) {
+        LogEvent(window, why.empty() ? std::string(AdapterCallFailed) : "Call to GetAdaptersInfo failed: " + why + ".");
         LogLine(window.log, AdapterReportClosingLine);
     };
-    const platform::GetAdaptersInfoFn getAdaptersInfo = state.IpHelperModule ? state.GetAdaptersInfoEntry : nullptr;
+    // A module that is missing or broken is named, so that a broken install does not read as a machine
+    // without adapters.
+    if (!state.IpHelperModule)
+        return fail(state.IpHelperLoadFailure);
+    const platform::GetAdaptersInfoFn getAdaptersInfo = state.GetAdaptersInfoEntry;
     if (!getAdaptersInfo)
-        return fail();
+        return fail("the module " + platform::ModuleFileName(state.IpHelperModule) + " has no GetAdaptersInfo");
 
     // The first call with room for one record asks for the size; the second fills a buffer of that size.
     // Records, so that the buffer is aligned for them; only the size the module asked for is read.

@@ -20,8 +20,9 @@ FARPROC GetProcAddress(HMODULE module, const char* procName);
 /// Releases a module loaded by LoadLibraryA. Returns nonzero on success.
 int FreeLibrary(HMODULE module);
 
-/// Why the calling thread's last LoadLibraryA returned null, naming the file it found or the places
-/// it looked in; empty after one that succeeded.
+/// Why the calling thread's last LoadLibraryA returned null, as a phrase naming the file it found or
+/// the places it looked in ("the module /opt/wenlo/lib/wenlo/libiphlpapi.so could not be loaded
+/// (invalid ELF header)"); empty after one that succeeded.
 std::string ModuleLoadFailure();
 /// The file a module was loaded from; for a module linked into the program, the program's own file
 /// followed by " (built in)". Empty for null.

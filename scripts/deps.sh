@@ -10,7 +10,7 @@ if [[ "${1:-}" == "--test" ]]; then
                g++-mingw-w64-x86-64-posix)
     # The package and the desktop files: validating the menu entry and the metainfo,
     # and running the packaged program on a private X server with its accessibility tree.
-    packages+=(desktop-file-utils appstream xvfb at-spi2-core python3-pyatspi)
+    packages+=(desktop-file-utils appstream xvfb x11-utils at-spi2-core python3-pyatspi)
 fi
 
 missing=()

@@ -6,8 +6,12 @@ namespace wenlo {
 
 const char* const MakerPageAddress = WENLO_MAKER_PAGE_ADDRESS;
 
-void OpenMakerPage(const Services& services, void* owner) {
-    services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore);
+bool OpenMakerPage(const Services& services, void* owner) {
+    return services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore) > 32;
+}
+
+std::string MakerPageNotOpened() {
+    return std::string("The web page ") + MakerPageAddress + " could not be opened.";
 }
 
 } // namespace wenlo

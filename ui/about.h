@@ -3,13 +3,17 @@
 
 #include "core/services.h"
 
+#include <string>
+
 namespace wenlo {
 
 /// The maker's web page, opened by the About panel's link (a build setting, always http or https).
 extern const char* const MakerPageAddress;
 
 /// Opens the maker's page with the system's handler. owner: the native handle of the window, or null.
-/// Whether the page opened is not the program's concern: the shell reports its own failures.
-void OpenMakerPage(const Services& services, void* owner);
+/// Returns whether a handler took the page (the shell's result above 32).
+bool OpenMakerPage(const Services& services, void* owner);
+/// The log entry for a page that no handler opened: it says so and gives the address.
+std::string MakerPageNotOpened();
 
 } // namespace wenlo

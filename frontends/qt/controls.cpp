@@ -29,10 +29,15 @@ struct Bevel {
 // the device pixels that the widget wholly covers.
 void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
     QPainter painter(widget);
-    const QRectF device = painter.deviceTransform().mapRect(QRectF(widget->rect()));
-    painter.resetTransform();
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform toLogical = toDevice.inverted();
+    const QRectF device = toDevice.mapRect(QRectF(widget->rect()));
     QRect r(QPoint(qCeil(device.left() - 0.01), qCeil(device.top() - 0.01)),
             QPoint(qFloor(device.right() + 0.01) - 1, qFloor(device.bottom() + 0.01) - 1));
+    // Fills whole device pixels, given in device coordinates.
+    auto fillDevice = [&](const QRect& pixels, const QColor& colour) {
+        painter.fillRect(toLogical.mapRect(QRectF(pixels)), colour);
+    };
     const int step = std::max(1, qFloor(widget->devicePixelRatioF() + 0.01));
     if (fill.isValid()) {
         // The band the style's frame took, cleared first.
@@ -40,14 +45,14 @@ void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QCol
         QRegion ring(r);
         ring -= r.adjusted(band, band, -band, -band);
         for (const QRect& part : ring)
-            painter.fillRect(part, fill);
+            fillDevice(part, fill);
     }
     for (const Bevel& b : bevels) {
         for (int i = 0; i < step && r.width() > 1 && r.height() > 1; ++i) {
-            painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), b.topLeft);
-            painter.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), b.topLeft);
-            painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
-            painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
+            fillDevice(QRect(r.left(), r.top(), r.width() - 1, 1), b.topLeft);
+            fillDevice(QRect(r.left(), r.top(), 1, r.height() - 1), b.topLeft);
+            fillDevice(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
+            fillDevice(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
             r.adjust(1, 1, -1, -1);
         }
     }
@@ -82,9 +87,20 @@ public:
     }
 };
 
-QAccessibleInterface* linkAccessibleFactory(const QString&, QObject* object) {
+// Panels are named groups of controls (the style's frames would be unnamed "frames"); link labels are links.
+QAccessibleInterface* controlAccessibleFactory(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<TPanel*>(object))
+        return new QAccessibleWidget(panel, QAccessible::Grouping);
     auto* label = qobject_cast<TLabel*>(object);
     return label && label->isLink() ? new LinkAccessible(label) : nullptr;
+}
+
+void installAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -95,6 +111,7 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+    installAccessibleFactory();
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
@@ -152,12 +169,12 @@ void TLabel::showCaption() {
 }
 
 void TLabel::setLink(const QString& address) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(linkAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactory();
     link_ = address;
+    // An interface made for the plain label before it became a link would stay in the cache.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+        made && made->role() != QAccessible::Link)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     setToolTip(address);
     setAccessibleDescription(address);
     setCursor(Qt::PointingHandCursor);

@@ -1,11 +1,14 @@
 #include "frontends/qt/wenlo1.h"
 
 #include "inspect/adapters.h"
+#include "log/eventlog.h"
 #include "inspect/address.h"
 #include "inspect/tracking.h"
 #include "ui/about.h"
 #include "ui/panels.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QIcon>
 #include <QPalette>
@@ -66,7 +69,7 @@ template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent) {
 }
 template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent) {
     auto* label = new TLabel(parent);
-    label->setText(captionOf(c));
+    label->setCaption(captionOf(c));
     return label;
 }
 template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent) {
@@ -91,6 +94,13 @@ template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent
     return box;
 }
 
+// The window as a screen reader should meet it: a frame named by its caption, not an unnamed filler.
+QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<TForm3*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
 // Which handler each event calls.
 template <class Control, class Signal>
 std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
@@ -111,8 +121,14 @@ const std::function<void(TForm3&)> kEventBindings[] = {
 
 TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     initWindowResources();
+    static const bool accessibleWindow = [] {
+        QAccessible::installFactory(windowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleWindow);
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
     applyLayout();
+    presentForReaders();
     bindEvents();
     FormCreate();
 }
@@ -195,6 +211,25 @@ void TForm3::applyLayout() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(5000);
     Timer1->setEnabled(false);
+}
+
+void TForm3::presentForReaders() {
+    MainPanel->setAccessibleName(QStringLiteral("Log"));
+    OptionsPanel->setAccessibleName(QStringLiteral("Options"));
+    AboutPanel->setAccessibleName(QStringLiteral("About"));
+    // The log is named by its label.
+    Label3->setBuddy(Memo1);
+    Memo1->setAccessibleName(Label3->caption().remove(QLatin1Char(':')).trimmed());
+    // The address is the point of the program: the host name gives way to it, and both lines can be copied.
+    Label4->setElidesName(true);
+    Label4->setSelectable(true);
+    Label5->setSelectable(true);
+    Label7->setLink(QString::fromLatin1(MakerPageAddress));
+    // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
+    QWidget::setTabOrder(BitBtn3, Label4);
+    QWidget::setTabOrder(Label4, Label5);
+    QWidget::setTabOrder(Label5, Label7);
+    QWidget::setTabOrder(Label7, AboutOkBtn);
 }
 
 void TForm3::bindEvents() {
@@ -281,7 +316,8 @@ void TForm3::AboutOkBtnClick() {
 
 void TForm3::Label7MouseDown() {
     setTextColour(Label7, layout::clFuchsia.argb);
-    OpenMakerPage(services_, reinterpret_cast<void*>(winId()));
+    if (!OpenMakerPage(services_, reinterpret_cast<void*>(winId())))
+        LogEvent(window(), MakerPageNotOpened());
 }
 
 void TForm3::run(std::span<const PanelStep> steps) {

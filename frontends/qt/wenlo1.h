@@ -71,6 +71,8 @@ public:
 
 private:
     void applyLayout();
+    /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
+    void presentForReaders();
     QWidget* createControl(const layout::Control& c, QWidget* parent);
     void bindEvents();
     void run(std::span<const PanelStep> steps);

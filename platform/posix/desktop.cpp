@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <spawn.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -16,14 +19,31 @@ namespace wenlo::platform {
 
 namespace {
 
+// Whether the kernel knows a sound card: /proc/asound/cards lists each as a line that starts with its
+// number ("--- no soundcards ---" otherwise; no file without the sound subsystem).
+bool soundCardPresent() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])))
+            return true;
+    }
+    return false;
+}
+
 // One sound context for the life of the program, made on the first beep.
 ca_context* soundContext() {
     static ca_context* context = [] {
         ca_context* c = nullptr;
         if (ca_context_create(&c) != CA_SUCCESS)
             return static_cast<ca_context*>(nullptr);
+        // Without a card, ALSA writes a screen of errors on the terminal at each try; a sound server (which
+        // can play over the network or to a virtual sink) is then the only way to a sound.
+        if (!soundCardPresent())
+            ca_context_set_driver(c, "pulse");
         ca_context_change_props(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID,
-                                "org.wenlo.Wenlo", nullptr);
+                                "io.github.wenlo.Wenlo", nullptr);
         return c;
     }();
     return context;

@@ -68,8 +68,12 @@ HMODULE open(const std::string& path) {
     ::dlerror();
     if (HMODULE module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
         return module;
-    const char* why = ::dlerror();
-    lastFailure = why ? why : path + ": cannot be loaded";
+    // The loader's message names the file first ("<path>: <reason>").
+    const char* error = ::dlerror();
+    std::string why = error ? error : "";
+    if (why.compare(0, path.size() + 2, path + ": ") == 0)
+        why.erase(0, path.size() + 2);
+    lastFailure = "the module " + path + " could not be loaded" + (why.empty() ? "" : " (" + why + ")");
     return nullptr;
 }
 
@@ -107,7 +111,7 @@ HMODULE LoadLibraryA(const char* fileName) {
     std::lock_guard lock(registry.mutex);
     if (auto found = registry.modules.find(lowerCase(name)); found != registry.modules.end())
         return &found->second;
-    lastFailure = so + ": not found in " + looked;
+    lastFailure = "no module " + so + " in " + looked;
     return nullptr;
 }
 

@@ -171,6 +171,8 @@ private slots:
         const QString output = checkInNamespace(root.filePath("usr/bin/wenlo"));
         for (const QString& expected : kFullReport)
             QVERIFY2(output.contains(expected), qPrintable(expected + " not in the output above"));
+        // The check beeps; where there is no sound card, that leaves the terminal quiet.
+        QVERIFY(!output.contains("ALSA lib"));
     }
 
     // The program installed with cmake --install into a prefix that is then moved, or copied alone: it
@@ -181,8 +183,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("unexpected");
         const QStringList noReport = {"Adapter Desc:", "GetInfo  OK"};
-        QTest::newRow("moved prefix") << "moved" << kFullReport << QStringList{"failed"};
-        QTest::newRow("lone copy") << "lone" << kFullReport << QStringList{"failed"};
+        QTest::newRow("moved prefix") << "moved" << kFullReport << QStringList{"failed", "ALSA lib"};
+        QTest::newRow("lone copy") << "lone" << kFullReport << QStringList{"failed", "ALSA lib"};
         QTest::newRow("module that cannot be loaded")
             << "broken module"
             << QStringList{"Call to GetAdaptersInfo failed: ", "/moved/lib/wenlo/libiphlpapi.so", kClosing} << noReport;

@@ -168,9 +168,10 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w != form->AboutOkBtn);
+        // The blue lines can be selected from the keyboard, and the link opened.
         QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
-                                     "BitBtn3"}));
-        for (QWidget* label : {static_cast<QWidget*>(form->Label4), static_cast<QWidget*>(form->StaticText1),
+                                     "BitBtn3", "Label4", "Label5", "Label7"}));
+        for (QWidget* label : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->StaticText1),
                                static_cast<QWidget*>(form->MainPanel)})
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }

@@ -3,6 +3,7 @@
 #include "ui/about.h"
 
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace wenlo;
@@ -145,12 +146,18 @@ private slots:
 
     void linkTurnsFuchsiaAndOpensThePageOnEveryPress_data() {
         QTest::addColumn<Qt::MouseButton>("button");
-        QTest::newRow("left") << Qt::LeftButton;
-        QTest::newRow("right") << Qt::RightButton;
-        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::addColumn<int>("shellResult");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("left, no handler") << Qt::LeftButton << 31 << 2;
+        QTest::newRow("right, no handler") << Qt::RightButton << 2 << 2;
+        QTest::newRow("middle, no handler") << Qt::MiddleButton << 31 << 2;
+        QTest::newRow("left, page opened") << Qt::LeftButton << 33 << 0;
     }
     void linkTurnsFuchsiaAndOpensThePageOnEveryPress() {
         QFETCH(Qt::MouseButton, button);
+        QFETCH(int, shellResult);
+        QFETCH(int, entries);
+        rec.shellResult = shellResult;
         click(form->BitBtn1);
         QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QTest::mousePress(form->Label7, button);
@@ -164,8 +171,16 @@ private slots:
             QVERIFY(call.nullParameters && call.nullDirectory);
             QCOMPARE(call.show, 9);
         }
-        // The shell's failure is not the program's business: nothing is logged.
-        QCOMPARE(form->Memo1->LineCount(), 0);
+        // A page that no handler opened is said in the log, with its address, at each press.
+        const auto lines = logLines(*form);
+        QCOMPARE(static_cast<int>(lines.size()), entries);
+        for (const std::string& line : lines) {
+            QVERIFY2(QString::fromStdString(line).contains(
+                         QRegularExpression("^\\d+/\\d+/\\d+ \\d+:\\d\\d:\\d\\d( [AP]M)?: The web page ")),
+                     line.c_str());
+            QVERIFY2(line.find(std::string(EXPECTED_MAKER_PAGE) + " could not be opened.") != std::string::npos,
+                     line.c_str());
+        }
         // The colour stays after leaving and coming back.
         click(form->AboutOkBtn);
         click(form->BitBtn1);

@@ -1,0 +1,73 @@
+"""test_atspi.py <fixtures/desktop> <program>: the program's window as a screen reader meets it through
+AT-SPI, and its X11 window class. Run under dbus-run-session."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, sys.argv.pop(1))
+PROGRAM = sys.argv.pop(1)
+
+import pyatspi  # noqa: E402
+from desktop_session import Desktop, find, press, wait_for  # noqa: E402
+
+
+class ScreenReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop().__enter__()
+        cls.names = []  # (role, name) of every accessible-name change
+        pyatspi.Registry.registerEventListener(
+            lambda e: cls.names.append((e.source.getRoleName(), e.source.name)),
+            "object:property-change:accessible-name")
+        cls.program = cls.desktop.start([PROGRAM])
+        cls.window = cls.program.window()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def test_1_window_and_panels_have_roles_and_names(self):
+        self.assertEqual(self.window.getRoleName(), "frame")
+        self.assertEqual(self.window.name, "Wenlo1")
+        for name in ("Log", "Options", "About"):
+            find(self.window, "panel", name)
+        self.assertEqual(find(self.window, "panel", "Log").getChildCount() > 0, True)
+
+    def test_2_log_is_named_by_its_label(self):
+        log = find(self.window, "text", "Log")
+        relations = [r for r in log.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+        self.assertEqual(len(relations), 1)
+        self.assertEqual(relations[0].getTarget(0).name, "Log:")
+
+    def test_3_link_is_a_link_with_its_address_and_action(self):
+        link = find(self.window, "link")
+        self.assertEqual(link.name, "Official Site Ormel for free download freshest version")
+        self.assertTrue(link.description.startswith("http"), link.description)
+        self.assertTrue(link.getState().contains(pyatspi.STATE_FOCUSABLE))
+        action = link.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["Press"])
+
+    def test_4_blue_lines_take_the_focus_for_copying(self):
+        host = find(self.window, "label", "Not  Defined")
+        self.assertTrue(host.getState().contains(pyatspi.STATE_FOCUSABLE))
+
+    def test_5_address_and_kind_are_announced_when_they_change(self):
+        press(find(self.window, "push button", "START"))
+        wait_for(lambda: "Wenlo 1.01" in self.window.name, "the check")
+        host = wait_for(lambda: [n for r, n in self.names if r == "label" and ": " in n], "the host line's change")
+        address = host[-1].rsplit(": ", 1)[1]
+        kinds = ("Probably Grey (LAN)", "Not connected (Local)", "Probably Real IP (Internet)")
+        wait_for(lambda: [n for r, n in self.names if r == "label" and n in kinds], "the comment's change")
+        self.assertEqual(self.window.name, "[%s] Wenlo 1.01" % address)
+
+    def test_0_window_class_names_the_desktop_entry(self):
+        # Before the first check, while the caption is the title.
+        out = subprocess.run(["xprop", "-display", self.desktop.display, "-name", "Wenlo1", "WM_CLASS"],
+                             capture_output=True, text=True, check=True).stdout
+        self.assertEqual(out.strip(), 'WM_CLASS(STRING) = "%s", "io.github.wenlo.Wenlo"' % os.path.basename(PROGRAM))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
