@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -102,10 +103,10 @@ HMODULE LoadLibraryA(const char* fileName) {
     const std::string folder = folderOf(executablePath());
     std::string looked;
     for (const char* relative : kModuleFolders) {
-        const std::string path = folder + relative + "/" + so;
+        const std::string path = std::filesystem::path(folder + relative + "/" + so).lexically_normal();
         if (fileExists(path))
             return open(path); // a broken install shows as such, not as the module built in
-        looked += (looked.empty() ? "" : ", ") + (folder + relative);
+        looked += (looked.empty() ? "" : ", ") + std::filesystem::path(folder + relative).lexically_normal().string();
     }
     BuiltIns& registry = builtIns();
     std::lock_guard lock(registry.mutex);

@@ -180,20 +180,29 @@ TEST_F(Report, FailingSecondCall) {
                                         "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
 }
 
+// A module that is missing or unusable is named, so that a broken install does not read as a machine
+// without adapters.
 TEST_F(Report, MissingEntryPointMakesNoCall) {
     load(FAKE_MODULE_NO_ENTRY);
     ASSERT_TRUE(state.IpHelperModule);
-    EXPECT_EQ(report(),
-              (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  ERROR",
-                                        "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+    EXPECT_EQ(report(), (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  ERROR",
+                                                  "13.05.2010 9:05:07: Call to GetAdaptersInfo failed: the module " +
+                                                      std::string(FAKE_MODULE_NO_ENTRY) + " has no GetAdaptersInfo.",
+                                                  std::string(42, '=')}));
     EXPECT_FALSE(state.GetAdaptersInfoEntry);
 }
 
 TEST_F(Report, NoModule) {
     load("/nonexistent/libiphlpapi.so");
     EXPECT_FALSE(state.IpHelperModule);
-    EXPECT_EQ(report(),
-              (std::vector<std::string>{"13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+    const auto lines = report();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("13.05.2010 9:05:07: Call to GetAdaptersInfo failed: the module "
+                             "/nonexistent/libiphlpapi.so could not be loaded (",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], std::string(42, '='));
 }
 
 TEST_F(Report, BrokenRecordsStayInsideTheBuffer) {
