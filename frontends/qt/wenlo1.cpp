@@ -22,6 +22,7 @@
 // The pictures are compiled into a static library; nothing else would pull them in.
 static void initWindowResources() {
     Q_INIT_RESOURCE(wenlo);
+    Q_INIT_RESOURCE(wenlo_icons);
 }
 
 namespace wenlo {
@@ -171,7 +172,11 @@ void TForm3::applyLayout() {
     const layout::FormRow& f = layout::form();
     setObjectName(QString::fromLatin1(f.name));
     setWindowTitle(QString::fromLatin1(f.caption));
-    setWindowIcon(QIcon(picture(f.icon)));
+    // The program's icon, drawn after the layout's 32 × 32 picture, in every size the desktop may ask for.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/wenlo/icon/%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon.isNull() ? QIcon(picture(f.icon)) : icon);
     setFont(makeFont(f.font));
     resize(px(f.clientWidth), px(f.clientHeight));
 

@@ -133,7 +133,10 @@ private slots:
         QCOMPARE(form->size(), QSize(px(794), px(316)));
         QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form->font().pointSize(), 8);
-        QVERIFY(!form->windowIcon().isNull());
+        // The program's drawn icon, at the sizes of the installed theme icons.
+        const QList<QSize> sizes = form->windowIcon().availableSizes();
+        for (int size : {16, 32, 48, 256})
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
         QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
