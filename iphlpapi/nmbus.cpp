@@ -141,7 +141,8 @@ bool socketAcceptsNow(const std::string& address) {
     }
     // Escaped characters (%xx) are left to libdbus, as is an address naming no socket path.
     sockaddr_un where{};
-    if (path.empty() || path.find('%') != std::string::npos || path.size() + (abstract ? 1 : 0) >= sizeof where.sun_path)
+    if (path.empty() || path.find('%') != std::string::npos ||
+        path.size() + (abstract ? 1 : 0) >= sizeof where.sun_path)
         return true;
     where.sun_family = AF_UNIX;
     std::memcpy(where.sun_path + (abstract ? 1 : 0), path.data(), path.size());

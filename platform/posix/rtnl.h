@@ -50,16 +50,16 @@ struct Address {
 
 /// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
 struct Route {
-    std::uint32_t table = 0;    ///< routing table (RTA_TABLE when sent); 254 main, 255 local
-    std::uint8_t protocol = 0;  ///< RTPROT_* origin (kernel, boot, static, dhcp...)
-    std::uint8_t type = 0;      ///< RTN_* (unicast, local, broadcast...)
-    std::uint8_t scope = 0;     ///< RT_SCOPE_*
-    std::uint32_t flags = 0;    ///< RTM_F_* / RTNH_F_* flags
-    std::uint8_t dstLen = 0;    ///< prefix length of the destination; 0 for a default route
-    std::uint32_t dst = 0;      ///< destination network, network byte order
-    std::uint32_t gateway = 0;  ///< next hop, network byte order; 0 when there is none
-    int oif = 0;                ///< outgoing interface index; 0 when not given
-    std::uint32_t priority = 0; ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t table = 0;     ///< routing table (RTA_TABLE when sent); 254 main, 255 local
+    std::uint8_t protocol = 0;   ///< RTPROT_* origin (kernel, boot, static, dhcp...)
+    std::uint8_t type = 0;       ///< RTN_* (unicast, local, broadcast...)
+    std::uint8_t scope = 0;      ///< RT_SCOPE_*
+    std::uint32_t flags = 0;     ///< RTM_F_* / RTNH_F_* flags
+    std::uint8_t dstLen = 0;     ///< prefix length of the destination; 0 for a default route
+    std::uint32_t dst = 0;       ///< destination network, network byte order
+    std::uint32_t gateway = 0;   ///< next hop, network byte order; 0 when there is none
+    int oif = 0;                 ///< outgoing interface index; 0 when not given
+    std::uint32_t priority = 0;  ///< metric (RTA_PRIORITY); 0 when not given
     std::uint32_t nexthopId = 0; ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
 
     bool isDefault() const;

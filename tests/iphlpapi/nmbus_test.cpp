@@ -156,8 +156,8 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
     auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
     const auto started = std::chrono::steady_clock::now();
     out["rc"] = double(getAdaptersInfo(records, &size));
-    out["ms"] = double(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                           .count());
+    out["ms"] = double(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(NO_ERROR) && r; r = r->Next)
         if (QString::fromUtf8(r->AdapterName) == "v0")
             out["v0"] = QJsonObject{{"dhcp", double(r->DhcpEnabled)}, {"server", r->DhcpServer.IpAddress.String}};

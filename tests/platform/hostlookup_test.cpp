@@ -260,8 +260,8 @@ private slots:
             return n;
         };
         std::vector<wenlo::rtnl::Nexthop> nexthops = {hop(7, 4, "10.0.4.1"), hop(8, 5, "10.0.5.1"),
-                                                     hop(9, 0, "", {7, 8}), hop(10, 0, "", {11, 8, 42}),
-                                                     hop(11, 0, "")};
+                                                      hop(9, 0, "", {7, 8}), hop(10, 0, "", {11, 8, 42}),
+                                                      hop(11, 0, "")};
         nexthops.back().blackhole = true;
         wenlo::rtnl::Route route;
         route.type = RTN_UNICAST;
@@ -313,16 +313,16 @@ private slots:
         WENLO_NEED_NETNS();
         const std::vector<std::string> setup =
             vethPair("a", 10) + vethPair("b", 20) +
-            std::vector<std::string>{"for i in $(seq 0 1999); do echo \"addr add 10.20.$((i / 250)).$((i % 250 + 1))/32 "
-                                     "dev a0\"; done | ip -batch -",
-                                     "ip addr add 10.0.2.2/24 dev b0"};
+            std::vector<std::string>{
+                "for i in $(seq 0 1999); do echo \"addr add 10.20.$((i / 250)).$((i % 250 + 1))/32 "
+                "dev a0\"; done | ip -batch -",
+                "ip addr add 10.0.2.2/24 dev b0"};
         wenlo::test::NetnsOptions options;
         options.timeoutMs = 120000;
         const auto result = wenlo::test::runInNetns(
             setup,
             [] {
-                const int churn = wenlo::test::startBackground(
-                    kChurn);
+                const int churn = wenlo::test::startBackground(kChurn);
                 QStringList bad;
                 for (int call = 0; call < 20 && bad.size() < 3; ++call) {
                     const QStringList both = QString::fromStdString(lookUpBoth()).split('|');
