@@ -457,7 +457,7 @@ private slots:
         QFETCH(QString, v2);
         WENLO_NEED_NETNS();
         std::vector<std::string> setup = withPrivateFiles({
-            "sysctl -qw net.ipv4.nexthop_compat_mode=0",
+            "echo 0 > /proc/sys/net/ipv4/nexthop_compat_mode",
             "ip link add v0 index 10 type veth peer name v1 index 11",
             "ip link add v2 index 12 type veth peer name v3 index 13",
             "for i in v0 v1 v2 v3; do ip link set $i up || exit 1; done",

@@ -128,7 +128,7 @@ private slots:
                                          "ip addr add 10.0.1.2/24 dev a0"})
             << false << QStringList{"10.0.1.2", "192.168.1.5", "169.254.3.4"};
         // A default route through a nexthop object, which the kernel then sends without its interface.
-        const std::vector<std::string> noCompat{"sysctl -qw net.ipv4.nexthop_compat_mode=0"};
+        const std::vector<std::string> noCompat{"echo 0 > /proc/sys/net/ipv4/nexthop_compat_mode"};
         QTest::newRow("default route through a nexthop object")
             << (noCompat + vethPair("x", 10) + vethPair("y", 20) +
                 std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
