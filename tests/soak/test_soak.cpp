@@ -18,6 +18,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -145,10 +146,10 @@ class SoakTest : public QObject, FormFixture {
         seen["textGrown"] = double(static_cast<long long>(logText()) - static_cast<long long>(textBefore));
         seen["linesAfter"] = logLines();
         seen["closedAtEnd"] = closedByTheReport();
-        QJsonArray lines;
-        for (int i = 0; i < logLines(); ++i)
-            lines.append(form->Memo1->Line(i));
-        seen["log"] = lines;
+        QJsonArray lastLines; // enough for the last check's report
+        for (int i = std::max(0, logLines() - 200); i < logLines(); ++i)
+            lastLines.append(form->Memo1->Line(i));
+        seen["log"] = lastLines;
 #if defined(__SANITIZE_ADDRESS__)
         seen["leaked"] = __lsan_do_recoverable_leak_check();
 #endif
