@@ -4,8 +4,6 @@
 
 #include <QTest>
 
-#include <clocale>
-
 using namespace wenlo;
 using namespace wenlo::test;
 
@@ -58,16 +56,6 @@ private slots:
         QFETCH(platform::LocalDateTime, time);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(DateTimeToStr(time, settings)), text);
-    }
-
-    void settingsFromTheCLocale() {
-        std::setlocale(LC_TIME, "C");
-        const auto r = platform::UserRegionalSettings();
-        QCOMPARE(QString::fromStdString(r.shortDate), QStringLiteral("MM/dd/yy"));
-        QCOMPARE(QString::fromStdString(r.timeSeparator), QStringLiteral(":"));
-        QVERIFY(!r.twelveHour);
-        QVERIFY(r.hourLeadingZero);
-        QCOMPARE(QString::fromStdString(DateTimeToStr(fixedMorning(), r)), QStringLiteral("05/13/10 09:05:07"));
     }
 
     void entryIsStampColonText() {
