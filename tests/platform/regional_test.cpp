@@ -24,8 +24,8 @@ protected:
         ASSERT_TRUE(::mkdtemp(folder));
         locales_ = folder;
         for (const char* source : {"C", "en_US", "en_GB", "de_DE"}) {
-            const std::string command = std::string("localedef -i ") + source + " -f UTF-8 '" + locales_ + "/" +
-                                        source + ".UTF-8' 2>&1";
+            const std::string command =
+                std::string("localedef -i ") + source + " -f UTF-8 '" + locales_ + "/" + source + ".UTF-8' 2>&1";
             std::string output;
             FILE* pipe = ::popen(command.c_str(), "r");
             ASSERT_TRUE(pipe) << "localedef (the C library's tools) did not run";

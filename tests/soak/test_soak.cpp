@@ -166,7 +166,9 @@ class SoakTest : public QObject, FormFixture {
     }
 
 private slots:
-    void cleanup() { form.reset(); }
+    void cleanup() {
+        form.reset();
+    }
 
     void trackingForManyTicks_data() {
         QTest::addColumn<QString>("module");
