@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-w
           libcanberra-dev libbenchmark-dev fonts-wine librsvg2-bin
           dpkg-dev file)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind googletest
+    packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind locales googletest
                g++-mingw-w64-x86-64-posix)
     # The package and the desktop files: validating the menu entry and the metainfo,
     # and running the packaged program on a private X server with its accessibility tree.

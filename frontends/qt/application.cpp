@@ -15,7 +15,26 @@ std::string ErrorMessageText(std::string_view message) {
     return text;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// The command line Qt keeps for the whole life of the application object: the program's name alone.
+struct ProgramNameOnly {
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
+};
+
+ProgramNameOnly& programNameOnly(int argc, char** argv) {
+    static char fallbackName[] = "wenlo";
+    static ProgramNameOnly line;
+    line.argc = 1;
+    line.argv[0] = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
+    return line;
+}
+
+} // namespace
+
+TApplication::TApplication(int argc, char** argv)
+    : QApplication(programNameOnly(argc, argv).argc, programNameOnly(argc, argv).argv) {
     // The X11 window class is the application's name; the Wayland app id is the desktop file's name.
     setApplicationName(QString::fromLatin1(ApplicationId));
     setDesktopFileName(QString::fromLatin1(ApplicationId));

@@ -24,7 +24,10 @@ std::string ErrorMessageText(std::string_view message);
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int& argc, char** argv);
+    /// Makes the application object for the program started with the command line argc, argv. The program
+    /// takes no arguments: Qt is handed the program's name alone, so that none of Qt's own options
+    /// (-qwindowtitle, -reverse, -style, -platform ...) acts.
+    TApplication(int argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 

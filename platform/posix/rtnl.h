@@ -13,8 +13,9 @@ namespace wenlo::rtnl {
 
 /// The IPv4 addresses (network byte order) by which this host is known: those of the interfaces that
 /// are up and running, loopback excluded; the interface of the lowest-metric IPv4 default route first,
-/// then the others by interface index; within an interface, primary addresses before secondary ones.
-/// Empty when there is none or the kernel cannot be asked.
+/// then the others by interface index; within an interface, primary addresses before secondary ones;
+/// link-local addresses (169.254/16) after all others. Empty when there is none or the kernel cannot
+/// be asked.
 std::vector<std::uint32_t> hostAddresses();
 
 /// One network interface (RTM_NEWLINK).
@@ -45,15 +46,26 @@ struct Address {
 
 /// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
 struct Route {
-    std::uint32_t table = 0;    ///< routing table (RTA_TABLE when sent); 254 main, 255 local
-    std::uint8_t protocol = 0;  ///< RTPROT_* origin (kernel, boot, static, dhcp...)
-    std::uint8_t type = 0;      ///< RTN_* (unicast, local, broadcast...)
-    std::uint8_t dstLen = 0;    ///< prefix length of the destination; 0 for a default route
-    std::uint32_t gateway = 0;  ///< next hop, network byte order; 0 when there is none
-    int oif = 0;                ///< outgoing interface index; 0 when not given
-    std::uint32_t priority = 0; ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t table = 0;     ///< routing table (RTA_TABLE when sent); 254 main, 255 local
+    std::uint8_t protocol = 0;   ///< RTPROT_* origin (kernel, boot, static, dhcp...)
+    std::uint8_t type = 0;       ///< RTN_* (unicast, local, broadcast...)
+    std::uint8_t dstLen = 0;     ///< prefix length of the destination; 0 for a default route
+    std::uint32_t gateway = 0;   ///< next hop, network byte order; 0 when there is none
+    int oif = 0;                 ///< outgoing interface index; 0 when not given
+    std::uint32_t priority = 0;  ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t nexthopId = 0; ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
 
     bool isDefault() const;
+};
+
+/// One nexthop object of the kernel (RTM_NEWNEXTHOP, Linux 5.3 on), which routes may name by its id
+/// instead of carrying their own gateway and interface: a single next hop, or a group of them.
+struct Nexthop {
+    std::uint32_t id = 0;
+    std::uint32_t gateway = 0;        ///< IPv4 gateway, network byte order; 0 when none or not IPv4
+    int oif = 0;                      ///< outgoing interface index; 0 when not given
+    bool blackhole = false;           ///< traffic through it is dropped
+    std::vector<std::uint32_t> group; ///< the ids of a group's members; empty for a single next hop
 };
 
 /// Everything read in one go. The lists are all empty when a dump could not be completed.
@@ -64,7 +76,9 @@ struct Snapshot {
 };
 
 /// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
-/// the calling thread). Waits at most about a second for each answer.
+/// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
+/// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
+/// last one that ran to its end is then used.
 Snapshot readSnapshot();
 
 /// One rtnetlink socket (network namespace of the calling thread at construction) that fills a snapshot
@@ -93,13 +107,20 @@ std::optional<Link> parseLink(std::span<const std::byte> message);
 std::optional<Address> parseAddress(std::span<const std::byte> message);
 /// Appends the routes of one message (several for a multipath route); returns false when it is not one.
 bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out);
+std::optional<Nexthop> parseNexthop(std::span<const std::byte> message);
+
+/// Gives each route that names a nexthop object, and that the kernel sent without an interface of its
+/// own, the interface and gateway of that object; a route through a group becomes one route per
+/// member, as a multipath route does. Routes through an unknown or blackhole nexthop stay as they are.
+void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops);
 
 /// The preferred IPv4 default route: the lowest metric among unicast default routes with an outgoing
 /// interface in the main table, else among those of other tables except the local one. ifindex > 0 restricts it to
 /// routes through that interface. Null when there is none.
 const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
 
-/// The ordering rule of hostAddresses() applied to a snapshot.
+/// The ordering rule of hostAddresses() applied to a snapshot. Link-local addresses (169.254/16) come
+/// after every other address, in the same order among themselves.
 std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot);
 
 } // namespace wenlo::rtnl
