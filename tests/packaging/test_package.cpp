@@ -61,9 +61,8 @@ const QStringList kFullReport = {"caption: [10.20.30.40] Wenlo 1.01",
 // presses START through the accessibility tree and returns what the window showed and the
 // terminal output (shown in the test's output too).
 QString checkInNamespace(const QString& program) {
-    const std::string command = "dbus-run-session -- " WENLO_PYTHON3 " " WENLO_TESTS_DIR
-                                "/fixtures/desktop/check_once.py '" +
-                                program.toStdString() + "' 2>&1";
+    const std::string command =
+        WENLO_PYTHON3 " " WENLO_TESTS_DIR "/fixtures/desktop/check_once.py '" + program.toStdString() + "' 2>&1";
     wenlo::test::NetnsOptions options;
     options.timeoutMs = 240000;
     const wenlo::test::NetnsResult r = wenlo::test::runInNetns(

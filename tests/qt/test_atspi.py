@@ -1,13 +1,17 @@
 """test_atspi.py <fixtures/desktop> <program>: the program's window as a screen reader meets it through
-AT-SPI, and its X11 window class. Run under dbus-run-session."""
+AT-SPI, and its X11 window class, in a private session and X server."""
 
 import os
 import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, sys.argv.pop(1))
-PROGRAM = sys.argv.pop(1)
+sys.path.insert(0, sys.argv[1])
+import desktop_session  # noqa: E402
+
+desktop_session.private_session()
+PROGRAM = sys.argv[2]
+del sys.argv[1:3]
 
 import pyatspi  # noqa: E402
 from desktop_session import Desktop, find, press, wait_for  # noqa: E402
@@ -18,9 +22,12 @@ class ScreenReaderTest(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = Desktop().__enter__()
         cls.names = []  # (role, name) of every accessible-name change
+        cls.shown = []  # names of the panels shown
         pyatspi.Registry.registerEventListener(
             lambda e: cls.names.append((e.source.getRoleName(), e.source.name)),
             "object:property-change:accessible-name")
+        pyatspi.Registry.registerEventListener(
+            lambda e: e.detail1 and cls.shown.append(e.source.name), "object:state-changed:showing")
         cls.program = cls.desktop.start([PROGRAM])
         cls.window = cls.program.window()
 
@@ -54,7 +61,27 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(host.getState().contains(pyatspi.STATE_FOCUSABLE))
 
     def test_5_address_and_kind_are_announced_when_they_change(self):
-        press(find(self.window, "push button", "START"))
+        # The program sends events once it has learnt that someone listens: go to the About panel and
+        # back until it announces the panel it shows. A button offers its action only while its panel is
+        # the one shown (asked live, not from a cache kept by events); a press takes effect a moment later.
+        about = find(self.window, "push button", "About")
+        ok = find(find(self.window, "panel", "About"), "push button", "OK")
+        start = find(self.window, "push button", "START")
+
+        def usable(button):
+            return button.queryAction().nActions > 0
+
+        def announced():
+            if "About" in self.shown:
+                return True
+            press(about)
+            wait_for(lambda: usable(ok), "the About panel")
+            press(ok)
+            wait_for(lambda: usable(start), "the main panel")
+            return False
+
+        wait_for(announced, "an event from the program")
+        press(start)
         wait_for(lambda: "Wenlo 1.01" in self.window.name, "the check")
         host = wait_for(lambda: [n for r, n in self.names if r == "label" and ": " in n], "the host line's change")
         address = host[-1].rsplit(": ", 1)[1]
