@@ -2,6 +2,7 @@
 // The application object: shows exceptions that escape an event handler and lets the program go on.
 
 #include "core/product.h"
+#include "ui/errors.h"
 
 #include <QApplication>
 
@@ -13,10 +14,6 @@ namespace wenlo {
 
 /// The title of the application's message boxes.
 inline constexpr const char* ApplicationTitle = ProductTitle;
-
-/// The text of the standard error message: the exception's message, with "." appended when it is not
-/// empty and its last character's code is above the full stop's.
-std::string ErrorMessageText(std::string_view message);
 
 class TApplication : public QApplication {
     Q_OBJECT

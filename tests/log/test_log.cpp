@@ -44,6 +44,8 @@ TEST(DateTimeText, FollowsTheRegionalSettings) {
         EXPECT_EQ(DateTimeToStr(row.time, row.settings), row.text) << row.name;
 }
 
+#ifndef _WIN32
+// POSIX reads the settings from the C library's locale; Windows from the user's locale (tests/win32).
 TEST(DateTimeText, SettingsFromTheCLocale) {
     std::setlocale(LC_TIME, "C");
     const auto r = platform::UserRegionalSettings();
@@ -53,6 +55,7 @@ TEST(DateTimeText, SettingsFromTheCLocale) {
     EXPECT_TRUE(r.hourLeadingZero);
     EXPECT_EQ(DateTimeToStr(fixedMorning(), r), "05/13/10 09:05:07");
 }
+#endif
 
 class EventLog : public ::testing::Test, protected CoreFixture {
 protected:
