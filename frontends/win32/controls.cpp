@@ -60,6 +60,14 @@ LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLOREDIT:
     case WM_DRAWITEM:
         return SendMessageA(GetAncestor(panel, GA_ROOT), message, wParam, lParam);
+    case WM_SETFONT:
+        SetPropA(panel, "WenloFont", reinterpret_cast<HANDLE>(wParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(GetPropA(panel, "WenloFont"));
+    case WM_NCDESTROY:
+        RemovePropA(panel, "WenloFont");
+        return DefWindowProcA(panel, message, wParam, lParam);
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(panel, &r);
@@ -102,6 +110,23 @@ const char* TPanel::ClassName(HINSTANCE instance) {
 
 namespace {
 
+// The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto base = reinterpret_cast<WNDPROC>(GetPropA(memo, "WenloBaseProc"));
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = CallWindowProcA(base, memo, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        RemovePropA(memo, "WenloBaseProc");
+    }
+    return CallWindowProcA(base, memo, message, wParam, lParam);
+}
+
 LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageA(w, message, wParam, lParam);
 }
@@ -112,6 +137,11 @@ void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& te
 }
 
 } // namespace
+
+TMemo::TMemo(HWND handle) : TControl(handle) {
+    SetPropA(handle, "WenloBaseProc",
+             reinterpret_cast<HANDLE>(SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memoProc))));
+}
 
 int TMemo::LineCount() const {
     auto count = static_cast<int>(send(Handle(), EM_GETLINECOUNT));

@@ -60,7 +60,7 @@ public:
 /// Each added text ends with a line break, so an empty last line is not a line.
 class TMemo : public TControl {
 public:
-    using TControl::TControl;
+    explicit TMemo(HWND handle);
     /// Lines as the control holds them (an empty control has none).
     int LineCount() const;
     /// The line at index, or an empty text when there is none.
