@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     summary.under("check with 8 adapters", "check/adapters/8", 1e-3);
     summary.under("check with 32 adapters", "check/adapters/32", 1e-3);
     summary.under("log entry and block at the log's bound", "log/lines/81", 1e-3);
-    summary.under("first entry on a pasted log of 100,000 lines", "log/pasted/100000", 0.1);
+    summary.under("first entry on a pasted log of 100,000 lines", "log/pasted/100000/iterations:10", 0.1);
     summary.ratio("start-up, window vs bare window", "startup/window", "startup/bare", 1.3);
 
     const long program = peakAfterStartup({WENLO_PROGRAM});

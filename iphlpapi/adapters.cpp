@@ -304,10 +304,9 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;
-            if (lease->expires) {
+            if (lease->expires && *lease->expires >= 0 && *lease->expires <= kLatestLeaseEpoch) {
                 adapter.leaseExpires = *lease->expires;
-                if (lease->seconds)
-                    adapter.leaseObtained = *lease->expires - *lease->seconds;
+                adapter.leaseObtained = leaseObtained(*lease).value_or(0);
             }
         }
         if (adapter.dhcp && address && address->hasCacheInfo) {

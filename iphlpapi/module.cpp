@@ -30,7 +30,6 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
         }
         if (!reader.readRoutes(snapshot))
             return kErrorNoData;
-        snapshot.ok = true;
         const auto adapters =
             wenlo::iphlpapi::collectAdapters(snapshot, wenlo::iphlpapi::systemPaths(), wenlo::iphlpapi::Clocks::now());
         // The same figure by construction; checked again because the buffer must never be overrun.

@@ -1,10 +1,17 @@
 #include "iphlpapi/nmbus.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace wenlo::iphlpapi {
 
@@ -23,7 +30,7 @@ struct DBusError {
 struct DBusMessageIter {
     void* storage[16]; // larger than the library's 72 bytes, same alignment
 };
-constexpr int kBusSystem = 1;
+constexpr const char* kDefaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
 constexpr int kTypeInvalid = 0;
 constexpr int kTypeBoolean = 'b';
 constexpr int kTypeString = 's';
@@ -36,7 +43,10 @@ struct Bus {
     void* library = nullptr;
     void (*errorInit)(DBusError*) = nullptr;
     void (*errorFree)(DBusError*) = nullptr;
-    DBusConnection* (*getPrivate)(int, DBusError*) = nullptr;
+    DBusConnection* (*openPrivate)(const char*, DBusError*) = nullptr;
+    dbus_bool_t (*readWrite)(DBusConnection*, int) = nullptr;
+    dbus_bool_t (*isAuthenticated)(DBusConnection*) = nullptr;
+    dbus_bool_t (*isConnected)(DBusConnection*) = nullptr;
     void (*setExitOnDisconnect)(DBusConnection*, dbus_bool_t) = nullptr;
     void (*close)(DBusConnection*) = nullptr;
     void (*connectionUnref)(DBusConnection*) = nullptr;
@@ -68,7 +78,10 @@ const Bus& bus() {
             return b;
         const bool all = bind(library, b.errorInit, "dbus_error_init") &&
                          bind(library, b.errorFree, "dbus_error_free") &&
-                         bind(library, b.getPrivate, "dbus_bus_get_private") &&
+                         bind(library, b.openPrivate, "dbus_connection_open_private") &&
+                         bind(library, b.readWrite, "dbus_connection_read_write") &&
+                         bind(library, b.isAuthenticated, "dbus_connection_get_is_authenticated") &&
+                         bind(library, b.isConnected, "dbus_connection_get_is_connected") &&
                          bind(library, b.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
                          bind(library, b.close, "dbus_connection_close") &&
                          bind(library, b.connectionUnref, "dbus_connection_unref") &&
@@ -100,23 +113,86 @@ bool systemBusPresent() {
     return stat("/run/dbus/system_bus_socket", &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+std::string systemBusAddress() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return address && *address ? address : kDefaultSystemBus;
+}
+
+/// libdbus connects a local socket without a time-out, which waits for good on a listener whose queue
+/// of unaccepted connections is full. Such a listener is found first with a connection that does not
+/// wait: false when the first address is a socket path that would block or refuses. Other kinds of
+/// address are left to libdbus.
+bool socketAcceptsNow(const std::string& address) {
+    const std::string_view first = std::string_view(address).substr(0, address.find(';'));
+    if (!first.starts_with("unix:"))
+        return true;
+    std::string_view keys = first.substr(5);
+    std::string path;
+    bool abstract = false;
+    while (!keys.empty()) {
+        const std::size_t comma = keys.find(',');
+        const std::string_view pair = keys.substr(0, comma);
+        if (pair.starts_with("path="))
+            path = pair.substr(5);
+        else if (pair.starts_with("abstract="))
+            path = pair.substr(9), abstract = true;
+        keys.remove_prefix(comma == std::string_view::npos ? keys.size() : comma + 1);
+    }
+    // Escaped characters (%xx) are left to libdbus, as is an address naming no socket path.
+    sockaddr_un where{};
+    if (path.empty() || path.find('%') != std::string::npos ||
+        path.size() + (abstract ? 1 : 0) >= sizeof where.sun_path)
+        return true;
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr*>(&where), length);
+    } while (rc != 0 && errno == EINTR);
+    close(fd);
+    return rc == 0;
+}
+
 class Session {
 public:
-    Session(const Bus& b, int timeoutMs)
+    /// Connects, authenticates and registers on the bus, all within the session's time.
+    Session(const Bus& b, const std::string& address, int timeoutMs)
         : b_(b), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
+        if (!socketAcceptsNow(address))
+            return;
         DBusError error;
         b_.errorInit(&error);
-        connection_ = b_.getPrivate(kBusSystem, &error);
+        connection_ = b_.openPrivate(address.c_str(), &error);
         b_.errorFree(&error);
-        if (connection_)
-            b_.setExitOnDisconnect(connection_, 0);
-    }
-    ~Session() {
-        if (connection_) {
-            b_.close(connection_);
-            b_.connectionUnref(connection_);
+        if (!connection_)
+            return;
+        b_.setExitOnDisconnect(connection_, 0);
+        // The authentication is driven here, each step waiting no longer than the time left.
+        bool ready = false;
+        for (;;) {
+            if (b_.isAuthenticated(connection_)) {
+                ready = true;
+                break;
+            }
+            const int left = millisecondsLeft();
+            if (left <= 0 || !b_.isConnected(connection_) || !b_.readWrite(connection_, left))
+                break;
         }
+        // The bus answers nothing before Hello.
+        if (ready) {
+            DBusMessage* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+            ready = reply != nullptr;
+            if (reply)
+                b_.messageUnref(reply);
+        }
+        if (!ready)
+            disconnect();
     }
+    ~Session() { disconnect(); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -125,8 +201,7 @@ public:
     /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out.
     DBusMessage* call(const char* destination, const char* path, const char* interface, const char* method,
                       const char* arg1 = nullptr, const char* arg2 = nullptr) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        const int left = millisecondsLeft();
         if (!connection_ || left <= 0)
             return nullptr;
         DBusMessage* message = b_.newMethodCall(destination, path, interface, method);
@@ -142,7 +217,7 @@ public:
         if (ok) {
             DBusError error;
             b_.errorInit(&error);
-            reply = b_.sendWithReplyAndBlock(connection_, message, static_cast<int>(left), &error);
+            reply = b_.sendWithReplyAndBlock(connection_, message, left, &error);
             b_.errorFree(&error);
         }
         b_.messageUnref(message);
@@ -177,6 +252,20 @@ public:
     const Bus& b_;
 
 private:
+    int millisecondsLeft() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1'000'000));
+    }
+
+    void disconnect() {
+        if (connection_) {
+            b_.close(connection_);
+            b_.connectionUnref(connection_);
+            connection_ = nullptr;
+        }
+    }
+
     std::chrono::steady_clock::time_point deadline_;
     DBusConnection* connection_ = nullptr;
 };
@@ -215,9 +304,8 @@ std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, 
     if (lease.server == 0)
         return std::nullopt;
     lease.address = parseIpv4(get("ip_address")).value_or(0);
-    if (auto seconds = parseNumber<std::int64_t>(get("dhcp_lease_time")); seconds && *seconds >= 0)
-        lease.seconds = seconds;
-    if (auto expiry = parseNumber<std::int64_t>(get("expiry")); expiry && *expiry > 0)
+    lease.seconds = parseLeaseSeconds(get("dhcp_lease_time"));
+    if (auto expiry = parseLeaseEpoch(get("expiry")); expiry && *expiry > 0)
         lease.expires = expiry;
     const std::string wins = get("netbios_name_servers");
     std::size_t start = 0;
@@ -239,7 +327,7 @@ std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>
     const Bus& b = bus();
     if (!b.ready())
         return leases;
-    Session session(b, timeoutMs);
+    Session session(b, systemBusAddress(), timeoutMs);
     if (!session.connected())
         return leases;
 

@@ -34,10 +34,18 @@ std::string_view takeLine(std::string_view& text) {
     return line;
 }
 
+/// One token of dhclient's configuration syntax; quoted text is a value, never punctuation or a keyword.
+struct Token {
+    std::string_view text;
+    bool quoted = false;
+
+    bool is(std::string_view word) const { return !quoted && text == word; }
+};
+
 /// Splits dhclient's configuration syntax into tokens: words, quoted strings (without quotes), and the
 /// punctuation { } ; as tokens of their own. Comments run from # to the end of the line.
-std::vector<std::string_view> tokenize(std::string_view text) {
-    std::vector<std::string_view> tokens;
+std::vector<Token> tokenize(std::string_view text) {
+    std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -47,7 +55,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
             while (i < text.size() && text[i] != '\n')
                 ++i;
         } else if (c == '{' || c == '}' || c == ';') {
-            tokens.push_back(text.substr(i, 1));
+            tokens.push_back({text.substr(i, 1)});
             ++i;
         } else if (c == '"') {
             const std::size_t start = ++i;
@@ -56,7 +64,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
                     ++i;
                 ++i;
             }
-            tokens.push_back(text.substr(start, i - start));
+            tokens.push_back({text.substr(start, std::min(i, text.size()) - start), true});
             if (i < text.size())
                 ++i;
         } else {
@@ -64,7 +72,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
             while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '{' &&
                    text[i] != '}' && text[i] != ';' && text[i] != '"' && text[i] != '#')
                 ++i;
-            tokens.push_back(text.substr(start, i - start));
+            tokens.push_back({text.substr(start, i - start)});
         }
     }
     return tokens;
@@ -73,7 +81,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
 /// "2 2024/01/31 12:00:00" (weekday, date, time, UTC) or "epoch 1706702400".
 std::optional<std::int64_t> parseDhclientTime(const std::vector<std::string_view>& words) {
     if (words.size() == 2 && words[0] == "epoch")
-        return parseNumber<std::int64_t>(words[1]);
+        return parseLeaseEpoch(words[1]);
     if (words.size() != 3)
         return std::nullopt;
     int year, month, day, hour, minute, second;
@@ -131,21 +139,23 @@ void applyStatement(const std::vector<std::string_view>& st, Block& block) {
         if (st[1] == "dhcp-server-identifier" && values.size() == 1) {
             block.lease.server = parseIpv4(values[0]).value_or(0);
         } else if (st[1] == "dhcp-lease-time" && values.size() == 1) {
-            auto seconds = parseNumber<std::int64_t>(values[0]);
-            if (seconds && *seconds >= 0)
-                block.lease.seconds = seconds;
+            block.lease.seconds = parseLeaseSeconds(values[0]);
         } else if (st[1] == "netbios-name-servers") {
             block.lease.wins = parseAddressList(values);
         }
     }
 }
 
-/// Calls f(block) for each complete lease block of a dhclient lease file, in file order.
+/// Calls f(block) for each complete lease block of a dhclient lease file, in file order. A block that
+/// another one interrupts was cut off (a write that did not finish) and is skipped.
 template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
-    const std::vector<std::string_view> tokens = tokenize(text);
+    const std::vector<Token> tokens = tokenize(text);
+    auto opensBlock = [&](std::size_t at) {
+        return at + 1 < tokens.size() && tokens[at].is("lease") && tokens[at + 1].is("{");
+    };
     std::size_t i = 0;
     while (i < tokens.size()) {
-        if (!(tokens[i] == "lease" && i + 1 < tokens.size() && tokens[i + 1] == "{")) {
+        if (!opensBlock(i)) {
             ++i;
             continue;
         }
@@ -153,25 +163,24 @@ template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
         Block block;
         std::vector<std::string_view> statement;
         int depth = 1;
-        for (; i < tokens.size() && depth > 0; ++i) {
-            const std::string_view token = tokens[i];
-            if (token == "{") {
+        while (i < tokens.size() && depth > 0 && !opensBlock(i)) {
+            const Token& token = tokens[i++];
+            if (token.is("{")) {
                 ++depth;
                 statement.clear();
-            } else if (token == "}") {
+            } else if (token.is("}")) {
                 --depth;
                 statement.clear();
-            } else if (token == ";") {
+            } else if (token.is(";")) {
                 if (depth == 1)
                     applyStatement(statement, block);
                 statement.clear();
             } else {
-                statement.push_back(token);
+                statement.push_back(token.text);
             }
         }
-        if (depth > 0)
-            return; // cut off: the file is being written or damaged
-        f(block);
+        if (depth == 0)
+            f(block);
     }
 }
 
@@ -227,6 +236,30 @@ std::vector<std::string> matchingFiles(const std::string& folder, const std::vec
 
 bool safeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::optional<std::int64_t> parseLeaseEpoch(std::string_view text) {
+    const auto value = parseNumber<std::int64_t>(text);
+    if (!value || *value < 0 || *value > kLatestLeaseEpoch)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> parseLeaseSeconds(std::string_view text) {
+    const auto value = parseNumber<std::int64_t>(text);
+    if (!value || *value < 0 || *value > kLongestLease)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> leaseObtained(const Lease& lease) {
+    if (!lease.expires || !lease.seconds)
+        return std::nullopt;
+    const std::int64_t expires = *lease.expires, seconds = *lease.seconds;
+    // Both checked before subtracting: a value set by hand may be anything.
+    if (expires < 0 || expires > kLatestLeaseEpoch || seconds < 0 || seconds > kLongestLease || seconds > expires)
+        return std::nullopt;
+    return expires - seconds;
 }
 
 bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
@@ -325,9 +358,7 @@ std::optional<Lease> parseNetworkdLease(std::string_view text) {
             lease.server = parseIpv4(value).value_or(0);
             any = lease.server != 0 || any;
         } else if (key == "LIFETIME") {
-            auto seconds = parseNumber<std::int64_t>(value);
-            if (seconds && *seconds >= 0)
-                lease.seconds = seconds;
+            lease.seconds = parseLeaseSeconds(value);
         }
     }
     if (!any)

@@ -53,6 +53,19 @@ template <typename T> std::optional<T> parseNumber(std::string_view text) {
     return value;
 }
 
+/// The latest time a lease may name: the last second of the year 9999 (UTC).
+inline constexpr std::int64_t kLatestLeaseEpoch = 253402300799;
+/// The longest lease: DHCP's lease time is 32 bits wide (all ones meaning a lease without end).
+inline constexpr std::int64_t kLongestLease = 0xFFFFFFFF;
+
+/// Seconds since the epoch as lease files write them: a decimal number from 0 to kLatestLeaseEpoch.
+std::optional<std::int64_t> parseLeaseEpoch(std::string_view text);
+/// A lease time in seconds: a decimal number from 0 to kLongestLease.
+std::optional<std::int64_t> parseLeaseSeconds(std::string_view text);
+/// When the lease began: its end less its length, when both are known and in range and the start is
+/// not before the epoch; nothing otherwise.
+std::optional<std::int64_t> leaseObtained(const Lease& lease);
+
 /// Interface names come from the kernel; still, only a name that stays inside a folder is used as a
 /// file name in one.
 bool safeName(std::string_view name);
@@ -61,7 +74,8 @@ bool safeName(std::string_view name);
 /// is stale. A lease that names no address is taken as it is.
 bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses);
 
-/// The last lease block of a dhclient lease file for the interface. Blocks naming another interface
+/// The last complete lease block of a dhclient lease file for the interface (quoted text is always a
+/// value, and a block cut off before the next one begins is skipped). Blocks naming another interface
 /// are ignored; blocks naming none count only when anyInterface is set (a file kept for one interface).
 /// When acceptable is given, only leases of an address it accepts count.
 std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,

@@ -5,7 +5,7 @@
 
 namespace wenlo::platform {
 
-/// How dates and times are written.
+/// How dates and times are written. The defaults are United States English.
 struct RegionalSettings {
     /// Short date pattern: d, dd (day), M, MM (month), yy, yyyy (year); any other character stands as it is.
     std::string shortDate = "M/d/yyyy";
@@ -29,7 +29,9 @@ struct LocalDateTime {
     int millisecond = 0;
 };
 
-/// The user's settings, read from the locale's time category (LC_TIME on POSIX).
+/// The user's settings, read from the locale's time category (LC_TIME on POSIX). The C and POSIX
+/// locales (C.UTF-8 included) choose no region: for them the settings are the United States English
+/// defaults above.
 RegionalSettings UserRegionalSettings();
 /// The current local date and time.
 LocalDateTime Now();

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
           libcanberra-dev libbenchmark-dev fonts-wine)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind)
+    packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind locales googletest
+              g++-mingw-w64-x86-64-posix)
 fi
 
 missing=()

@@ -25,7 +25,7 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 stage "Fuzz targets, ${fuzz_seconds}s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
-for target in adapters classify datetime; do
+for target in adapters classify datetime leases; do
     work="$(mktemp -d)"
     log="build-fuzz/fuzz/fuzz_${target}.log"
     inputs=("fuzz/corpus/$target")

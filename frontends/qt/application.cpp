@@ -8,7 +8,26 @@
 
 namespace wenlo {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// The command line Qt keeps for the whole life of the application object: the program's name alone.
+struct ProgramNameOnly {
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
+};
+
+ProgramNameOnly& programNameOnly(int argc, char** argv) {
+    static char fallbackName[] = "wenlo";
+    static ProgramNameOnly line;
+    line.argc = 1;
+    line.argv[0] = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
+    return line;
+}
+
+} // namespace
+
+TApplication::TApplication(int argc, char** argv)
+    : QApplication(programNameOnly(argc, argv).argc, programNameOnly(argc, argv).argv) {
     setApplicationName(QString::fromLatin1(ApplicationTitle));
     setQuitOnLastWindowClosed(true);
     InstallFallbackFonts();

@@ -18,7 +18,10 @@ inline constexpr const char* ApplicationTitle = ProductTitle;
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int& argc, char** argv);
+    /// Makes the application object for the program started with the command line argc, argv. The program
+    /// takes no arguments: Qt is handed the program's name alone, so that none of Qt's own options
+    /// (-qwindowtitle, -reverse, -style, -platform ...) acts.
+    TApplication(int argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 

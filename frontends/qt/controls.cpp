@@ -177,6 +177,8 @@ TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
 }
 
 TTimer::TTimer(QObject* parent) : QObject(parent) {
+    // A coarse timer may fire up to 5% early.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &TTimer::OnTimer);
 }

@@ -92,7 +92,8 @@ public:
 };
 
 /// A timer whose Enabled behaves as the program expects: enabling an enabled timer changes nothing,
-/// enabling a stopped one starts a fresh full interval, disabling stops the ticks.
+/// enabling a stopped one starts a fresh full interval, disabling stops the ticks. It is a precise
+/// timer: no tick comes before its interval has passed.
 class TTimer : public QObject {
     Q_OBJECT
 public:
@@ -102,7 +103,9 @@ public:
     int Interval() const { return timer_.interval(); }
     void setInterval(int milliseconds);
     /// Time left before the next tick, in milliseconds, or -1 when the timer is stopped.
-    int remainingTime() const { return enabled_ ? timer_.remainingTime() : -1; }
+    int remainingTime() const { return timer_.remainingTime(); }
+    /// How exactly the ticks keep to the interval.
+    Qt::TimerType timerType() const { return timer_.timerType(); }
 signals:
     void OnTimer();
 

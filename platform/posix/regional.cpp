@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <clocale>
 #include <ctime>
 #include <string_view>
 
@@ -106,9 +107,20 @@ TimeShape timeShape(std::string fmt, std::string_view fmt12) {
     return shape;
 }
 
+// The C and POSIX locales ("C.UTF-8" and the like included) choose no region. Their strftime formats
+// write a two-digit year and a 24-hour clock; the regional defaults are United States English.
+bool choosesNoRegion(const char* name) {
+    if (!name)
+        return true;
+    const std::string_view n(name);
+    return n == "C" || n == "POSIX" || n.starts_with("C.");
+}
+
 } // namespace
 
 RegionalSettings UserRegionalSettings() {
+    if (choosesNoRegion(std::setlocale(LC_TIME, nullptr)))
+        return RegionalSettings{};
     RegionalSettings r;
     r.shortDate = datePattern(::nl_langinfo(D_FMT));
     TimeShape shape = timeShape(::nl_langinfo(T_FMT), ::nl_langinfo(T_FMT_AMPM));

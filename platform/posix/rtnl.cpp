@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <linux/if_arp.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
+#include <linux/nexthop.h>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,7 +26,16 @@ namespace {
 
 constexpr std::size_t kReceiveBuffer = 64 * 1024;
 constexpr int kReceiveTimeoutMs = 1000;
-constexpr int kDumpAttempts = 3;
+constexpr int kDumpAttempts = 3; ///< dumps that fail outright (error, time-out)
+/// How long a dump that concurrent changes interrupt is repeated before the last complete one is used.
+constexpr std::chrono::milliseconds kInterruptedBudget{500};
+
+/// How a dump ended.
+enum class Dump {
+    Failed,      ///< error or time-out: nothing usable
+    Interrupted, ///< ran to its end, but the kernel's state changed meanwhile (NLM_F_DUMP_INTR)
+    Consistent,
+};
 
 template <typename T> bool readStruct(std::span<const std::byte> bytes, T& out) {
     if (bytes.size() < sizeof(T))
@@ -106,10 +117,9 @@ public:
 
     bool valid() const { return fd_ >= 0; }
 
-    /// Sends a dump request and hands every answer message to onMessage. Returns false on any failure,
-    /// including a dump the kernel marks as interrupted by a concurrent change.
+    /// Sends a dump request and hands every answer message to onMessage.
     template <typename Header>
-    bool dump(std::uint16_t type, const Header& header,
+    Dump dump(std::uint16_t type, const Header& header,
               const std::function<void(std::span<const std::byte>)>& onMessage) {
         static std::atomic<std::uint32_t> sequence{1};
         const std::uint32_t seq = sequence.fetch_add(1, std::memory_order_relaxed);
@@ -131,7 +141,7 @@ public:
             sent = sendto(fd_, &request, request.nlh.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
         } while (sent < 0 && errno == EINTR);
         if (sent != static_cast<ssize_t>(request.nlh.nlmsg_len))
-            return false;
+            return Dump::Failed;
 
         bool interrupted = false;
         for (;;) {
@@ -146,10 +156,10 @@ public:
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return false; // time-out or error
+                return Dump::Failed; // time-out or error
             }
             if (msg.msg_flags & MSG_TRUNC)
-                return false;
+                return Dump::Failed;
             if (from.nl_pid != 0)
                 continue; // not from the kernel
 
@@ -158,7 +168,7 @@ public:
                 nlmsghdr nlh;
                 std::memcpy(&nlh, rest.data(), sizeof nlh);
                 if (nlh.nlmsg_len < sizeof(nlmsghdr) || nlh.nlmsg_len > rest.size())
-                    return false;
+                    return Dump::Failed;
                 const auto message = rest.first(nlh.nlmsg_len);
                 const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN(nlh.nlmsg_len), rest.size());
                 rest = rest.subspan(step);
@@ -170,26 +180,26 @@ public:
                 if (nlh.nlmsg_type == NLMSG_DONE) {
                     int status = 0;
                     readStruct(message.subspan(NLMSG_HDRLEN), status);
-                    return status >= 0 && !interrupted;
+                    return status < 0 ? Dump::Failed : finished(interrupted);
                 }
                 if (nlh.nlmsg_type == NLMSG_ERROR) {
                     nlmsgerr err{};
-                    if (!readStruct(message.subspan(NLMSG_HDRLEN), err))
-                        return false;
-                    if (err.error != 0)
-                        return false;
+                    if (!readStruct(message.subspan(NLMSG_HDRLEN), err) || err.error != 0)
+                        return Dump::Failed;
                     continue; // an acknowledgement
                 }
                 if (nlh.nlmsg_type == NLMSG_NOOP || nlh.nlmsg_type == NLMSG_OVERRUN)
                     continue;
                 onMessage(message);
                 if (!(nlh.nlmsg_flags & NLM_F_MULTI))
-                    return !interrupted;
+                    return finished(interrupted);
             }
         }
     }
 
 private:
+    static Dump finished(bool interrupted) { return interrupted ? Dump::Interrupted : Dump::Consistent; }
+
     int fd_ = -1;
     std::uint32_t portId_ = 0;
     std::unique_ptr<std::byte[]> buffer_; ///< one receive buffer for every dump, never cleared
@@ -197,15 +207,34 @@ private:
 
 namespace {
 
+/// A consistent dump into out, repeated while the kernel interrupts it, for kInterruptedBudget; after
+/// that the last interrupted dump that ran to its end stands (an entry that changed meanwhile may be
+/// missing or doubled, the rest is there). False, and out empty, when no dump ran to its end.
 template <typename Socket, typename Header, typename T, typename Parse>
 bool dumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vector<T>& out, Parse parse) {
-    for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + kInterruptedBudget;
+    std::vector<T> lastComplete;
+    bool haveComplete = false;
+    int failures = 0;
+    for (;;) {
         out.clear();
-        if (socket.dump(type, header, [&](std::span<const std::byte> message) { parse(message, out); }))
+        const Dump result = socket.dump(type, header, [&](std::span<const std::byte> message) { parse(message, out); });
+        if (result == Dump::Consistent)
             return true;
+        if (result == Dump::Interrupted) {
+            lastComplete.swap(out);
+            haveComplete = true;
+        } else if (++failures >= kDumpAttempts) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
     }
     out.clear();
-    return false;
+    if (!haveComplete)
+        return false;
+    out.swap(lastComplete);
+    return true;
 }
 
 } // namespace
@@ -244,10 +273,6 @@ std::optional<Link> parseLink(std::span<const std::byte> message) {
         case IFLA_PARENT_DEV_NAME:
             link.parentDevice = attrString(payload);
             break;
-        case IFLA_OPERSTATE:
-            if (auto v = attrValue<std::uint8_t>(payload))
-                link.operState = *v;
-            break;
         case IFLA_LINKINFO:
             forEachAttribute(payload, [&](unsigned short inner, std::span<const std::byte> innerPayload) {
                 if (inner == IFLA_INFO_KIND)
@@ -272,7 +297,6 @@ std::optional<Address> parseAddress(std::span<const std::byte> message) {
     address.index = static_cast<int>(ifa.ifa_index);
     address.prefixLen = ifa.ifa_prefixlen;
     address.flags = ifa.ifa_flags;
-    address.scope = ifa.ifa_scope;
     std::optional<std::uint32_t> local, peer;
     forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
@@ -289,10 +313,8 @@ std::optional<Address> parseAddress(std::span<const std::byte> message) {
         case IFA_CACHEINFO:
             if (auto v = attrValue<ifa_cacheinfo>(payload)) {
                 address.hasCacheInfo = true;
-                address.created = v->cstamp;
                 address.updated = v->tstamp;
                 address.validLft = v->ifa_valid;
-                address.preferLft = v->ifa_prefered;
             }
             break;
         default:
@@ -319,8 +341,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     route.table = rtm.rtm_table;
     route.protocol = rtm.rtm_protocol;
     route.type = rtm.rtm_type;
-    route.scope = rtm.rtm_scope;
-    route.flags = rtm.rtm_flags;
     route.dstLen = rtm.rtm_dst_len;
     std::span<const std::byte> multipath;
     forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
@@ -328,10 +348,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
         case RTA_TABLE:
             if (auto v = attrValue<std::uint32_t>(payload))
                 route.table = *v;
-            break;
-        case RTA_DST:
-            if (auto v = attrValue<std::uint32_t>(payload))
-                route.dst = *v;
             break;
         case RTA_GATEWAY:
             if (auto v = attrValue<std::uint32_t>(payload))
@@ -347,6 +363,10 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
             break;
         case RTA_MULTIPATH:
             multipath = payload;
+            break;
+        case RTA_NH_ID:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                route.nexthopId = *v;
             break;
         default:
             break;
@@ -364,7 +384,6 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
             break;
         Route each = route;
         each.oif = hop.rtnh_ifindex;
-        each.flags |= hop.rtnh_flags;
         each.gateway = 0;
         forEachAttribute(multipath.subspan(RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
                          [&](unsigned short type, std::span<const std::byte> payload) {
@@ -378,6 +397,75 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
         multipath = multipath.subspan(step);
     }
     return true;
+}
+
+std::optional<Nexthop> parseNexthop(std::span<const std::byte> message) {
+    nhmsg nhm{};
+    std::span<const std::byte> attributes;
+    if (!splitMessage(message, RTM_NEWNEXTHOP, nhm, attributes))
+        return std::nullopt;
+    Nexthop nexthop;
+    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+        switch (type) {
+        case NHA_ID:
+            nexthop.id = attrValue<std::uint32_t>(payload).value_or(0);
+            break;
+        case NHA_OIF:
+            if (auto v = attrValue<std::uint32_t>(payload))
+                nexthop.oif = static_cast<int>(*v);
+            break;
+        case NHA_GATEWAY:
+            // An IPv4 route may use an IPv6 next hop; only an IPv4 one is a gateway here.
+            if (nhm.nh_family == AF_INET && payload.size() == sizeof(std::uint32_t))
+                nexthop.gateway = attrValue<std::uint32_t>(payload).value_or(0);
+            break;
+        case NHA_BLACKHOLE:
+            nexthop.blackhole = true;
+            break;
+        case NHA_GROUP:
+            for (std::size_t at = 0; at + sizeof(nexthop_grp) <= payload.size(); at += sizeof(nexthop_grp))
+                if (auto member = attrValue<nexthop_grp>(payload.subspan(at)))
+                    nexthop.group.push_back(member->id);
+            break;
+        default:
+            break;
+        }
+    });
+    if (nexthop.id == 0)
+        return std::nullopt;
+    return nexthop;
+}
+
+void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops) {
+    auto find = [&](std::uint32_t id) -> const Nexthop* {
+        const auto it = std::find_if(nexthops.begin(), nexthops.end(), [&](const Nexthop& n) { return n.id == id; });
+        return it == nexthops.end() ? nullptr : &*it;
+    };
+    auto apply = [](Route route, const Nexthop& hop) {
+        route.oif = hop.oif;
+        route.gateway = hop.gateway;
+        return route;
+    };
+    std::vector<Route> resolved;
+    resolved.reserve(routes.size());
+    for (const Route& route : routes) {
+        const Nexthop* nexthop = route.nexthopId != 0 && route.oif == 0 ? find(route.nexthopId) : nullptr;
+        if (!nexthop || nexthop->blackhole) {
+            resolved.push_back(route);
+        } else if (nexthop->group.empty()) {
+            resolved.push_back(apply(route, *nexthop));
+        } else {
+            bool any = false;
+            for (std::uint32_t id : nexthop->group)
+                if (const Nexthop* member = find(id); member && !member->blackhole && member->group.empty()) {
+                    resolved.push_back(apply(route, *member));
+                    any = true;
+                }
+            if (!any)
+                resolved.push_back(route);
+        }
+    }
+    routes.swap(resolved);
 }
 
 SnapshotReader::SnapshotReader() : socket_(std::make_unique<Socket>()) {}
@@ -431,8 +519,24 @@ bool SnapshotReader::readRoutes(Snapshot& snapshot) {
     rtmsg routeRequest{};
     routeRequest.rtm_family = AF_INET;
     routeRequest.rtm_table = RT_TABLE_UNSPEC;
-    return dumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
-                    [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); });
+    if (!dumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
+                  [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); }))
+        return false;
+    // Routes that name a nexthop object may come without interface and gateway (the kernel leaves them
+    // out unless net.ipv4.nexthop_compat_mode is set). A kernel without nexthop objects sends no such route.
+    if (std::any_of(snapshot.routes.begin(), snapshot.routes.end(),
+                    [](const Route& r) { return r.nexthopId != 0 && r.oif == 0; })) {
+        nhmsg nexthopRequest{};
+        nexthopRequest.nh_family = AF_UNSPEC;
+        std::vector<Nexthop> nexthops;
+        if (dumpInto(*socket_, RTM_GETNEXTHOP, nexthopRequest, nexthops,
+                     [](std::span<const std::byte> m, std::vector<Nexthop>& out) {
+                         if (auto nexthop = parseNexthop(m))
+                             out.push_back(std::move(*nexthop));
+                     }))
+            resolveNexthops(snapshot.routes, nexthops);
+    }
+    return true;
 }
 
 Snapshot readSnapshot() {
@@ -440,7 +544,6 @@ Snapshot readSnapshot() {
     SnapshotReader reader;
     if (!reader.readLinksAndAddresses(snapshot) || !reader.readRoutes(snapshot))
         return Snapshot{};
-    snapshot.ok = true;
     return snapshot;
 }
 
@@ -485,14 +588,14 @@ std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
                 if (address.index == index && address.secondary() == wantSecondary)
                     result.push_back(address.address);
     }
+    // A link-local address is what an interface has when nothing configured it; any other goes first.
+    std::stable_partition(result.begin(), result.end(),
+                          [](std::uint32_t address) { return (ntohl(address) & 0xFFFF0000u) != 0xA9FE0000u; });
     return result;
 }
 
 std::vector<std::uint32_t> hostAddresses() {
-    const Snapshot snapshot = readSnapshot();
-    if (!snapshot.ok)
-        return {};
-    return orderHostAddresses(snapshot);
+    return orderHostAddresses(readSnapshot());
 }
 
 } // namespace wenlo::rtnl

@@ -13,8 +13,9 @@ namespace wenlo::rtnl {
 
 /// The IPv4 addresses (network byte order) by which this host is known: those of the interfaces that
 /// are up and running, loopback excluded; the interface of the lowest-metric IPv4 default route first,
-/// then the others by interface index; within an interface, primary addresses before secondary ones.
-/// Empty when there is none or the kernel cannot be asked.
+/// then the others by interface index; within an interface, primary addresses before secondary ones;
+/// link-local addresses (169.254/16) after all others. Empty when there is none or the kernel cannot
+/// be asked.
 std::vector<std::uint32_t> hostAddresses();
 
 /// One network interface (RTM_NEWLINK).
@@ -27,21 +28,17 @@ struct Link {
     std::string kind;                   ///< IFLA_INFO_KIND ("veth", "bridge", "tun"...); empty for plain devices
     std::string alias;                  ///< IFLA_IFALIAS; empty when none is set
     std::string parentDevice;           ///< IFLA_PARENT_DEV_NAME: the device under the link (Linux 5.16 on)
-    std::uint8_t operState = 0;         ///< IFLA_OPERSTATE (IF_OPER_*)
 };
 
 /// One IPv4 address of an interface (RTM_NEWADDR).
 struct Address {
-    int index = 0;               ///< interface index
-    std::uint32_t address = 0;   ///< network byte order (IFA_LOCAL, else IFA_ADDRESS)
-    std::uint8_t prefixLen = 0;  ///< bits of the network part
-    std::uint32_t flags = 0;     ///< IFA_F_* flags, the full 32 bits from IFA_FLAGS when the kernel sends it
-    std::uint8_t scope = 0;      ///< RT_SCOPE_*
-    bool hasCacheInfo = false;   ///< the fields below were sent (IFA_CACHEINFO)
-    std::uint32_t created = 0;   ///< creation time, hundredths of a second since boot
-    std::uint32_t updated = 0;   ///< time of the last change, hundredths of a second since boot
-    std::uint32_t validLft = 0;  ///< seconds of validity left when read; 0xFFFFFFFF = forever
-    std::uint32_t preferLft = 0; ///< seconds of preference left when read; 0xFFFFFFFF = forever
+    int index = 0;              ///< interface index
+    std::uint32_t address = 0;  ///< network byte order (IFA_LOCAL, else IFA_ADDRESS)
+    std::uint8_t prefixLen = 0; ///< bits of the network part
+    std::uint32_t flags = 0;    ///< IFA_F_* flags, the full 32 bits from IFA_FLAGS when the kernel sends it
+    bool hasCacheInfo = false;  ///< the fields below were sent (IFA_CACHEINFO)
+    std::uint32_t updated = 0;  ///< time of the last change, hundredths of a second since boot
+    std::uint32_t validLft = 0; ///< seconds of validity left when read; 0xFFFFFFFF = forever
 
     bool secondary() const;
     bool permanent() const;
@@ -49,30 +46,39 @@ struct Address {
 
 /// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
 struct Route {
-    std::uint32_t table = 0;    ///< routing table (RTA_TABLE when sent); 254 main, 255 local
-    std::uint8_t protocol = 0;  ///< RTPROT_* origin (kernel, boot, static, dhcp...)
-    std::uint8_t type = 0;      ///< RTN_* (unicast, local, broadcast...)
-    std::uint8_t scope = 0;     ///< RT_SCOPE_*
-    std::uint32_t flags = 0;    ///< RTM_F_* / RTNH_F_* flags
-    std::uint8_t dstLen = 0;    ///< prefix length of the destination; 0 for a default route
-    std::uint32_t dst = 0;      ///< destination network, network byte order
-    std::uint32_t gateway = 0;  ///< next hop, network byte order; 0 when there is none
-    int oif = 0;                ///< outgoing interface index; 0 when not given
-    std::uint32_t priority = 0; ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t table = 0;     ///< routing table (RTA_TABLE when sent); 254 main, 255 local
+    std::uint8_t protocol = 0;   ///< RTPROT_* origin (kernel, boot, static, dhcp...)
+    std::uint8_t type = 0;       ///< RTN_* (unicast, local, broadcast...)
+    std::uint8_t dstLen = 0;     ///< prefix length of the destination; 0 for a default route
+    std::uint32_t gateway = 0;   ///< next hop, network byte order; 0 when there is none
+    int oif = 0;                 ///< outgoing interface index; 0 when not given
+    std::uint32_t priority = 0;  ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t nexthopId = 0; ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
 
     bool isDefault() const;
 };
 
-/// Everything read in one go. ok is false when a dump could not be completed; the lists are then empty.
+/// One nexthop object of the kernel (RTM_NEWNEXTHOP, Linux 5.3 on), which routes may name by its id
+/// instead of carrying their own gateway and interface: a single next hop, or a group of them.
+struct Nexthop {
+    std::uint32_t id = 0;
+    std::uint32_t gateway = 0;        ///< IPv4 gateway, network byte order; 0 when none or not IPv4
+    int oif = 0;                      ///< outgoing interface index; 0 when not given
+    bool blackhole = false;           ///< traffic through it is dropped
+    std::vector<std::uint32_t> group; ///< the ids of a group's members; empty for a single next hop
+};
+
+/// Everything read in one go. The lists are all empty when a dump could not be completed.
 struct Snapshot {
-    bool ok = false;
     std::vector<Link> links;
     std::vector<Address> addresses;
     std::vector<Route> routes;
 };
 
 /// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
-/// the calling thread). Waits at most about a second for each answer.
+/// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
+/// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
+/// last one that ran to its end is then used.
 Snapshot readSnapshot();
 
 /// One rtnetlink socket (network namespace of the calling thread at construction) that fills a snapshot
@@ -85,7 +91,7 @@ public:
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
     /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
-    /// be asked or a dump fails, the lists then empty. Does not touch snapshot.ok.
+    /// be asked or a dump fails, the lists then empty.
     bool readLinksAndAddresses(Snapshot& snapshot);
     /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
     bool readRoutes(Snapshot& snapshot);
@@ -101,13 +107,20 @@ std::optional<Link> parseLink(std::span<const std::byte> message);
 std::optional<Address> parseAddress(std::span<const std::byte> message);
 /// Appends the routes of one message (several for a multipath route); returns false when it is not one.
 bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out);
+std::optional<Nexthop> parseNexthop(std::span<const std::byte> message);
+
+/// Gives each route that names a nexthop object, and that the kernel sent without an interface of its
+/// own, the interface and gateway of that object; a route through a group becomes one route per
+/// member, as a multipath route does. Routes through an unknown or blackhole nexthop stay as they are.
+void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops);
 
 /// The preferred IPv4 default route: the lowest metric among unicast default routes with an outgoing
 /// interface in the main table, else among those of other tables except the local one. ifindex > 0 restricts it to
 /// routes through that interface. Null when there is none.
 const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
 
-/// The ordering rule of hostAddresses() applied to a snapshot.
+/// The ordering rule of hostAddresses() applied to a snapshot. Link-local addresses (169.254/16) come
+/// after every other address, in the same order among themselves.
 std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot);
 
 } // namespace wenlo::rtnl

@@ -79,11 +79,15 @@ int gethostname(char* name, int namelen) {
 }
 
 const hostent* gethostbyname(const char* name) {
-    if (!name || !*name)
+    if (!name)
         return nullptr;
-    if (isOwnName(name)) {
+    // An empty name stands for the local host, as with Windows Sockets (and a host whose name is empty).
+    if (!*name || isOwnName(name)) {
         // The own name is answered from the interfaces, never from DNS or /etc/hosts.
-        store.name = name;
+        char own[256] = "";
+        if (!*name && ::gethostname(own, sizeof own) == 0)
+            own[sizeof own - 1] = '\0';
+        store.name = *name ? name : own;
         store.addresses = rtnl::hostAddresses();
         if (store.addresses.empty())
             store.addresses.push_back(htonl(INADDR_LOOPBACK));

@@ -425,6 +425,104 @@ private slots:
                 QVERIFY2(expires == 0, where);
         }
     }
+
+    // Default routes through the kernel's nexthop objects, which it then sends without a gateway or
+    // interface of their own (compatibility mode off, as some network managers set it).
+    void gatewayThroughNexthop_data() {
+        QTest::addColumn<std::vector<std::string>>("routes");
+        QTest::addColumn<QString>("v0");
+        QTest::addColumn<QString>("v2");
+
+        QTest::newRow("nexthop object") << std::vector<std::string>{"ip nexthop add id 7 via 10.1.0.1 dev v0",
+                                                                    "ip route add default nhid 7"}
+                                        << "10.1.0.1"
+                                        << "0.0.0.0";
+        QTest::newRow("group: one gateway for each member's adapter")
+            << std::vector<std::string>{"ip nexthop add id 7 via 10.1.0.1 dev v0",
+                                        "ip nexthop add id 8 via 10.2.0.1 dev v2", "ip nexthop add id 9 group 7/8",
+                                        "ip route add default nhid 9"}
+            << "10.1.0.1"
+            << "10.2.0.1";
+        QTest::newRow("a plain route with a lower metric still wins")
+            << std::vector<std::string>{"ip nexthop add id 7 via 10.1.0.1 dev v0",
+                                        "ip route add default nhid 7 metric 200",
+                                        "ip route add default via 10.1.0.254 dev v0 metric 100"}
+            << "10.1.0.254"
+            << "0.0.0.0";
+    }
+
+    void gatewayThroughNexthop() {
+        QFETCH(std::vector<std::string>, routes);
+        QFETCH(QString, v0);
+        QFETCH(QString, v2);
+        WENLO_NEED_NETNS();
+        std::vector<std::string> setup = withPrivateFiles({
+            "echo 0 > /proc/sys/net/ipv4/nexthop_compat_mode",
+            "ip link add v0 index 10 type veth peer name v1 index 11",
+            "ip link add v2 index 12 type veth peer name v3 index 13",
+            "for i in v0 v1 v2 v3; do ip link set $i up || exit 1; done",
+            "ip addr add 10.1.0.2/24 dev v0",
+            "ip addr add 10.2.0.2/24 dev v2",
+        });
+        setup.insert(setup.end(), routes.begin(), routes.end());
+        const auto result = wenlo::test::runInNetns(setup, callModule);
+        QVERIFY2(result.ok, result.error.c_str());
+        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+        QCOMPARE(out["rc"].toInt(), int(kNoError));
+        QMap<QString, QString> gateways;
+        for (const QJsonValue& r : out["records"].toArray())
+            gateways[r.toObject()["name"].toString()] = r.toObject()["gateway"].toString();
+        QCOMPARE(gateways.value("v0"), v0);
+        QCOMPARE(gateways.value("v2"), v2);
+    }
+
+    // Addresses changing on one adapter while another holds 2,000: the kernel marks many dumps as
+    // interrupted. A machine with adapters is never reported as having none, nor the quiet adapter
+    // without its addresses.
+    void adaptersUnderChurn() {
+        WENLO_NEED_NETNS();
+        const std::vector<std::string> setup = withPrivateFiles({
+            "ip link add a0 index 10 type veth peer name a1 index 11",
+            "ip link add b0 index 20 type veth peer name b1 index 21",
+            "for i in $(seq 0 1999); do echo \"addr add 10.20.$((i / 250)).$((i % 250 + 1))/32 dev a0\"; done | "
+            "ip -batch -",
+        });
+        wenlo::test::NetnsOptions options;
+        options.timeoutMs = 120000;
+        const auto result = wenlo::test::runInNetns(
+            setup,
+            [] {
+                const int churn = wenlo::test::startBackground(
+                    "while :; do for i in $(seq 500); do echo 'addr add 10.9.9.9/32 dev b0'; "
+                    "echo 'addr del 10.9.9.9/32 dev b0'; done | ip -batch -; done");
+                QStringList bad;
+                std::vector<std::uint64_t> storage(1 << 15);
+                for (int call = 0; call < 50 && bad.size() < 3; ++call) {
+                    std::uint32_t size = std::uint32_t(storage.size() * 8);
+                    const std::uint32_t rc = getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), &size);
+                    if (rc != kNoError) {
+                        bad << QString("call %1: rc %2").arg(call).arg(rc);
+                        continue;
+                    }
+                    const auto* first = reinterpret_cast<const IP_ADAPTER_INFO*>(storage.data());
+                    int records = 0, addresses = 0;
+                    for (const IP_ADAPTER_INFO* r = first; r && records < 16; r = r->Next)
+                        ++records;
+                    for (const IP_ADDR_STRING* a = &first->IpAddressList; a && addresses < 4000; a = a->Next)
+                        ++addresses;
+                    if (records != 4 || std::strcmp(first->AdapterName, "a0") != 0 || addresses != 2000)
+                        bad << QString("call %1: %2 records, %3 addresses on the first")
+                                   .arg(call)
+                                   .arg(records)
+                                   .arg(addresses);
+                }
+                wenlo::test::stopBackground(churn);
+                return bad.join('\n').toStdString();
+            },
+            options);
+        QVERIFY2(result.ok, result.error.c_str());
+        QVERIFY2(result.output.empty(), result.output.c_str());
+    }
 };
 
 QTEST_GUILESS_MAIN(IphlpapiModuleTest)

@@ -9,8 +9,13 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 using namespace wenlo::platform;
 
@@ -116,6 +121,54 @@ std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo) {
     return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
 }
 
+/// A listener on the bus's address that accepts every connection and never says a word. Returns the
+/// process that holds the connections open.
+pid_t startSilentListener() {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strcpy(where.sun_path, "/run/wenlo-test-bus");
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || listen(fd, 16) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the namespace's child, however that ends
+        std::vector<int> held;
+        for (;;)
+            if (const int client = accept(fd, nullptr, nullptr); client >= 0)
+                held.push_back(client);
+    }
+    close(fd);
+    return pid;
+}
+
+/// The module's answer while the bus does not answer, as JSON: rc, v0's fields, and the milliseconds taken.
+std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silentListener) {
+    const pid_t listener = silentListener ? startSilentListener() : 0;
+    QJsonObject out;
+    if (listener < 0) {
+        out["error"] = "the listener did not start";
+        return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", kBusAddress, 1);
+    std::vector<std::uint64_t> storage(4096);
+    std::uint32_t size = std::uint32_t(storage.size() * 8);
+    auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
+    const auto started = std::chrono::steady_clock::now();
+    out["rc"] = double(getAdaptersInfo(records, &size));
+    out["ms"] = double(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(kNoError) && r; r = r->Next)
+        if (QString::fromUtf8(r->AdapterName) == "v0")
+            out["v0"] = QJsonObject{{"dhcp", double(r->DhcpEnabled)}, {"server", r->DhcpServer.IpAddress.String}};
+    if (listener > 0) {
+        kill(listener, SIGKILL);
+        waitpid(listener, nullptr, 0);
+    }
+    stopBusDaemon();
+    return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+}
+
 } // namespace
 
 class IphlpapiBusTest : public QObject {
@@ -158,6 +211,48 @@ private slots:
         const QJsonObject v1 = out["v1"].toObject();
         QCOMPARE(v1["dhcp"].toInt(), 1);
         QCOMPARE(v1["server"].toString(), QString("0.0.0.0"));
+    }
+
+    void deafBus_data() {
+        QTest::addColumn<bool>("silentListener");
+        QTest::newRow("bus daemon stopped") << false;
+        QTest::newRow("listener that accepts and never answers") << true;
+    }
+
+    // A bus that takes the connection and then says nothing (a stopped daemon, or some other listener on
+    // its address) costs the module its bus budget, connecting and authenticating included; the list
+    // then comes without the bus's data. The namespace's own limit (20 s) is far above that budget.
+    void deafBus() {
+        QFETCH(bool, silentListener);
+        WENLO_NEED_NETNS();
+        if (!silentListener && access("/usr/bin/dbus-daemon", X_OK) != 0)
+            QSKIP("dbus-daemon is not installed");
+        void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(module, dlerror());
+        auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
+        QVERIFY(getAdaptersInfo);
+
+        std::vector<std::string> setup = {
+            "mount -t tmpfs tmpfs /run",
+            "mount -t tmpfs tmpfs /var/lib",
+            "ip link add v0 type veth peer name v1",
+            "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
+        };
+        if (!silentListener) {
+            setup.push_back("dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork --nopidfile "
+                            "--print-pid >/run/wenlo-test-bus.pid");
+            setup.push_back("kill -STOP $(cat /run/wenlo-test-bus.pid)");
+        }
+        const auto result =
+            wenlo::test::runInNetns(setup, [&] { return callModuleWithDeafBus(getAdaptersInfo, silentListener); });
+        QVERIFY2(result.ok, result.error.c_str());
+        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+        QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
+        QCOMPARE(out["rc"].toInt(), int(kNoError));
+        const QJsonObject v0 = out["v0"].toObject();
+        QCOMPARE(v0["dhcp"].toInt(), 1);
+        QCOMPARE(v0["server"].toString(), QString("0.0.0.0"));
+        qInfo("GetAdaptersInfo returned after %d ms", out["ms"].toInt());
     }
 };
 

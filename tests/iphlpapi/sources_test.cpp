@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace wenlo::iphlpapi;
 using wenlo::test::dotted;
@@ -120,6 +121,38 @@ private slots:
             << "default-duid \"\\000\\001\";\nlease { interface \"eth0\"; option unknown-245 { a; b; };\n"
                " option dhcp-server-identifier 10.0.0.1; }\n"
             << "eth0" << false << "10.0.0.1" << qint64(-1) << qint64(-1) << QStringList{};
+        // A write cut short, then later leases appended: the newest complete block counts.
+        QTest::newRow("block cut off in the middle: later blocks still count")
+            << "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; expire epoch 1000000000;\n"
+               "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; option dhcp-lease-time 60;\n"
+               "  expire epoch 1739948889; }\n"
+            << "eth0" << false << "10.0.0.2" << qint64(60) << qint64(1739948889) << QStringList{};
+        QTest::newRow("block cut off inside a statement")
+            << "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; }\n"
+               "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.3; expire 3 2025/0\n"
+               "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.4; }\n"
+               "lease { interface \"eth0\"; option dhcp-server-"
+            << "eth0" << false << "10.0.0.4" << qint64(-1) << qint64(-1) << QStringList{};
+        // Quoted text comes from the DHCP server and is never syntax.
+        QTest::newRow("quoted braces are values")
+            << "lease { interface \"eth0\"; option domain-name \"}\"; option dhcp-server-identifier 10.0.0.1; }\n"
+               "lease { interface \"eth0\"; option domain-name \"{\"; option dhcp-server-identifier 10.0.0.2;\n"
+               "  expire epoch 1739948889; }\n"
+            << "eth0" << false << "10.0.0.2" << qint64(-1) << qint64(1739948889) << QStringList{};
+        QTest::newRow("quoted keywords and semicolons are values")
+            << "lease { interface \"eth0\"; option domain-name \"lease {\"; option dhcp-server-identifier 10.0.0.1;"
+               " option host-name \";\"; expire epoch 1739948889; }\n"
+            << "eth0" << false << "10.0.0.1" << qint64(-1) << qint64(1739948889) << QStringList{};
+        QTest::newRow("out-of-range epoch and lease time")
+            << "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1;\n"
+               " option dhcp-lease-time 9223372036854775807; expire epoch -9223372036854775808; }\n"
+               "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
+               " option dhcp-lease-time 4294967296; expire epoch 253402300800; }\n"
+            << "eth0" << false << "10.0.0.1" << qint64(-1) << qint64(-1) << QStringList{};
+        QTest::newRow("largest values in range")
+            << "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
+               " option dhcp-lease-time 4294967295; expire epoch 253402300799; }\n"
+            << "eth1" << false << "10.0.0.1" << qint64(4294967295) << qint64(253402300799) << QStringList{};
         QTest::newRow("empty") << ""
                                << "eth0" << true << "" << qint64(-1) << qint64(-1) << QStringList{};
     }
@@ -142,6 +175,50 @@ private slots:
         QCOMPARE(lease->seconds.value_or(-1), seconds);
         QCOMPARE(lease->expires.value_or(-1), expires);
         QCOMPARE(dottedList(lease->wins), wins);
+    }
+
+    // The start of a lease is its end less its length, only with both in range and without overflow.
+    void leaseArithmetic_data() {
+        QTest::addColumn<qint64>("expires");  // -1: not given
+        QTest::addColumn<qint64>("seconds");  // -1: not given
+        QTest::addColumn<qint64>("obtained"); // -1: none
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min(), kMax = std::numeric_limits<qint64>::max();
+
+        QTest::newRow("ordinary") << qint64(1739948889) << qint64(3600) << qint64(1739945289);
+        QTest::newRow("longest lease") << qint64(5000000000) << qint64(4294967295) << qint64(705032705);
+        QTest::newRow("start at the epoch") << qint64(3600) << qint64(3600) << qint64(0);
+        QTest::newRow("start before the epoch") << qint64(3600) << qint64(3601) << qint64(-1);
+        QTest::newRow("smallest epoch, largest lease") << kMin << kMax << qint64(-1);
+        QTest::newRow("largest epoch, smallest lease") << kMax << kMin << qint64(-1);
+        QTest::newRow("negative lease") << qint64(1739948889) << qint64(-5) << qint64(-1);
+        QTest::newRow("epoch past the year 9999") << qint64(253402300800) << qint64(0) << qint64(-1);
+        QTest::newRow("no lease time") << qint64(1739948889) << qint64(-1) << qint64(-1);
+    }
+
+    void leaseArithmetic() {
+        QFETCH(qint64, expires);
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, obtained);
+        Lease lease;
+        if (expires != -1)
+            lease.expires = expires;
+        if (seconds != -1)
+            lease.seconds = seconds;
+        QCOMPARE(leaseObtained(lease).value_or(-1), obtained);
+    }
+
+    // The same bounds in every reader: NetworkManager's options and the networkd form.
+    void leaseValuesOutOfRange() {
+        const auto manager = leaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
+                                                             {"dhcp_lease_time", "9223372036854775807"},
+                                                             {"expiry", "-9223372036854775808"}});
+        QVERIFY(manager);
+        QVERIFY(!manager->seconds);
+        QVERIFY(!manager->expires);
+        const auto networkd = parseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967296\n");
+        QVERIFY(networkd);
+        QVERIFY(!networkd->seconds);
+        QCOMPARE(parseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967295\n")->seconds.value_or(-1), 4294967295);
     }
 
     // A lease of an address the interface no longer has is stale, even when it is the last one.
@@ -235,7 +312,6 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(1, "lo", ARPHRD_LOOPBACK), link(2, "t0", ARPHRD_NONE, "tun"),
                           link(3, "v0", ARPHRD_ETHER, "veth"), link(4, "v1", ARPHRD_ETHER, "veth")};
         snapshot.addresses = {address(1, "127.0.0.1"),
@@ -269,7 +345,6 @@ private slots:
                                             root / "sys-class-net" / name / "device/driver");
         }
         wenlo::rtnl::Snapshot snapshot;
-        snapshot.ok = true;
         snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
         const auto adapters = collectAdapters(snapshot, pathsUnder(root), Clocks::now(), BusQuery::Skip);
         QCOMPARE(adapters.size(), std::size_t(2));

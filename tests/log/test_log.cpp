@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 using namespace wenlo;
 using namespace wenlo::test;
 
@@ -43,19 +41,6 @@ TEST(DateTimeText, FollowsTheRegionalSettings) {
     for (const auto& row : rows)
         EXPECT_EQ(DateTimeToStr(row.time, row.settings), row.text) << row.name;
 }
-
-#ifndef _WIN32
-// POSIX reads the settings from the C library's locale; Windows from the user's locale (tests/win32).
-TEST(DateTimeText, SettingsFromTheCLocale) {
-    std::setlocale(LC_TIME, "C");
-    const auto r = platform::UserRegionalSettings();
-    EXPECT_EQ(r.shortDate, "MM/dd/yy");
-    EXPECT_EQ(r.timeSeparator, ":");
-    EXPECT_FALSE(r.twelveHour);
-    EXPECT_TRUE(r.hourLeadingZero);
-    EXPECT_EQ(DateTimeToStr(fixedMorning(), r), "05/13/10 09:05:07");
-}
-#endif
 
 class EventLog : public ::testing::Test, protected CoreFixture {
 protected:

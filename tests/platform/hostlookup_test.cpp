@@ -14,6 +14,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,6 +35,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+/// Adds and deletes an address on b0 as fast as the kernel takes it, until stopped.
+constexpr const char* kChurn = "while :; do for i in $(seq 500); do echo 'addr add 10.9.9.9/32 dev b0'; "
+                               "echo 'addr del 10.9.9.9/32 dev b0'; done | ip -batch -; done";
 
 /// Both answers, as "rtnl-list|gethostbyname-list", each comma-separated.
 std::string lookUpBoth() {
@@ -116,6 +121,26 @@ private slots:
                                          "ip addr add 10.0.9.9/24 dev a0", "ip addr add 10.0.2.2/24 dev b0",
                                          "ip route add default via 10.0.2.1 dev b0"})
             << false << QStringList{"10.0.2.2", "10.0.1.2", "10.0.9.9", "10.0.1.3"};
+        // Without a default route a lower index would come first; a link-local address comes last anyway.
+        QTest::newRow("link-local after every other address")
+            << (vethPair("a", 10) + vethPair("b", 20) +
+                std::vector<std::string>{"ip addr add 169.254.3.4/16 dev a0", "ip addr add 192.168.1.5/24 dev b0",
+                                         "ip addr add 10.0.1.2/24 dev a0"})
+            << false << QStringList{"10.0.1.2", "192.168.1.5", "169.254.3.4"};
+        // A default route through a nexthop object, which the kernel then sends without its interface.
+        const std::vector<std::string> noCompat{"echo 0 > /proc/sys/net/ipv4/nexthop_compat_mode"};
+        QTest::newRow("default route through a nexthop object")
+            << (noCompat + vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip nexthop add id 7 via 10.0.2.1 dev y0", "ip route add default nhid 7"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2"};
+        QTest::newRow("default route through a nexthop group")
+            << (noCompat + vethPair("x", 10) + vethPair("y", 20) +
+                std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                         "ip nexthop add id 7 via 10.0.2.1 dev y0", "ip nexthop add id 8 group 7",
+                                         "ip route add default via 10.0.1.1 dev x0 metric 100",
+                                         "ip route add default nhid 8 metric 50"})
+            << false << QStringList{"10.0.2.2", "10.0.1.2"};
         QTest::newRow("loopback only") << std::vector<std::string>{} << true << QStringList{};
         QTest::newRow("no interface up") << vethPair("a", 10) + std::vector<std::string>{"ip link set a0 down"} << false
                                          << QStringList{};
@@ -182,6 +207,14 @@ private slots:
         QTest::newRow("best route on a down interface, local table ignored")
             << routeOnDown << QStringList{"10.0.7.1", "10.0.2.1"};
 
+        wenlo::rtnl::Snapshot linkLocalOnRoute;
+        linkLocalOnRoute.links = {link(2, upRunning), link(3, upRunning)};
+        linkLocalOnRoute.addresses = {address(3, "169.254.0.9", false), address(2, "10.0.2.1", false),
+                                      address(3, "169.254.0.8", true), address(3, "10.0.3.1", true)};
+        linkLocalOnRoute.routes = {route(3, 0, RT_TABLE_MAIN)};
+        QTest::newRow("link-local last, even on the default route's interface")
+            << linkLocalOnRoute << QStringList{"10.0.3.1", "10.0.2.1", "169.254.0.9", "169.254.0.8"};
+
         wenlo::rtnl::Snapshot loopback;
         loopback.links = {link(1, upRunning | IFF_LOOPBACK)};
         loopback.addresses = {address(1, "127.0.0.1", false)};
@@ -196,6 +229,121 @@ private slots:
         for (std::uint32_t address : wenlo::rtnl::orderHostAddresses(snapshot))
             got << dotted(address);
         QCOMPARE(got, expected);
+    }
+
+    // Routes naming nexthop objects take the object's interface and gateway; a group gives one route
+    // per member; what the kernel already resolved, and unknown or blackhole objects, stay as they are.
+    void nexthopResolution_data() {
+        QTest::addColumn<std::uint32_t>("nexthopId");
+        QTest::addColumn<int>("oif");
+        QTest::addColumn<QStringList>("expected"); // "oif gateway" of each resulting route
+
+        QTest::newRow("single") << 7u << 0 << QStringList{"4 10.0.4.1"};
+        QTest::newRow("group") << 9u << 0 << QStringList{"4 10.0.4.1", "5 10.0.5.1"};
+        QTest::newRow("group with a blackhole member and an unknown one") << 10u << 0 << QStringList{"5 10.0.5.1"};
+        QTest::newRow("blackhole") << 11u << 0 << QStringList{"0 0.0.0.0"};
+        QTest::newRow("unknown id") << 99u << 0 << QStringList{"0 0.0.0.0"};
+        QTest::newRow("already resolved by the kernel") << 7u << 6 << QStringList{"6 0.0.0.0"};
+        QTest::newRow("no nexthop object") << 0u << 0 << QStringList{"0 0.0.0.0"};
+    }
+
+    void nexthopResolution() {
+        QFETCH(std::uint32_t, nexthopId);
+        QFETCH(int, oif);
+        QFETCH(QStringList, expected);
+        auto hop = [](std::uint32_t id, int out, const char* gateway, std::vector<std::uint32_t> group = {}) {
+            wenlo::rtnl::Nexthop n;
+            n.id = id;
+            n.oif = out;
+            n.gateway = *gateway ? ip(gateway) : 0;
+            n.group = std::move(group);
+            return n;
+        };
+        std::vector<wenlo::rtnl::Nexthop> nexthops = {hop(7, 4, "10.0.4.1"), hop(8, 5, "10.0.5.1"),
+                                                      hop(9, 0, "", {7, 8}), hop(10, 0, "", {11, 8, 42}),
+                                                      hop(11, 0, "")};
+        nexthops.back().blackhole = true;
+        wenlo::rtnl::Route route;
+        route.type = RTN_UNICAST;
+        route.table = RT_TABLE_MAIN;
+        route.nexthopId = nexthopId;
+        route.oif = oif;
+        std::vector<wenlo::rtnl::Route> routes{route};
+        wenlo::rtnl::resolveNexthops(routes, nexthops);
+        QStringList got;
+        for (const auto& r : routes)
+            got << QString("%1 %2").arg(r.oif).arg(dotted(r.gateway));
+        QCOMPARE(got, expected);
+    }
+
+    // An empty name is the local host, also when the host's own name is empty.
+    void emptyHostName_data() {
+        QTest::addColumn<QString>("hostName");
+        QTest::newRow("host with a name") << "box";
+        QTest::newRow("host name empty") << "";
+    }
+
+    void emptyHostName() {
+        QFETCH(QString, hostName);
+        WENLO_NEED_NETNS();
+        const std::string name = hostName.toStdString();
+        const auto result = wenlo::test::runInNetns(
+            vethPair("a", 10) + std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0"}, [&]() -> std::string {
+                if (unshare(CLONE_NEWUTS) != 0 || sethostname(name.data(), name.size()) != 0)
+                    return "cannot set the host name";
+                const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname("");
+                if (!entry)
+                    return "gethostbyname(\"\") gave null";
+                QStringList addresses;
+                for (char** p = entry->h_addr_list; *p; ++p) {
+                    std::uint32_t address;
+                    std::memcpy(&address, *p, 4);
+                    addresses << dotted(address);
+                }
+                return (QString::fromUtf8(entry->h_name) + '|' + addresses.join(',')).toStdString();
+            });
+        QVERIFY2(result.ok, result.error.c_str());
+        QCOMPARE(QString::fromStdString(result.output), hostName + "|10.0.1.2");
+    }
+
+    // Addresses changing on one interface while another holds 2,000: the kernel marks many dumps as
+    // interrupted. The answer must still hold every address of the quiet interface, never none and never
+    // loopback in their place.
+    void churnElsewhere() {
+        WENLO_NEED_NETNS();
+        const std::vector<std::string> setup =
+            vethPair("a", 10) + vethPair("b", 20) +
+            std::vector<std::string>{
+                "for i in $(seq 0 1999); do echo \"addr add 10.20.$((i / 250)).$((i % 250 + 1))/32 "
+                "dev a0\"; done | ip -batch -",
+                "ip addr add 10.0.2.2/24 dev b0"};
+        wenlo::test::NetnsOptions options;
+        options.timeoutMs = 120000;
+        const auto result = wenlo::test::runInNetns(
+            setup,
+            [] {
+                const int churn = wenlo::test::startBackground(kChurn);
+                QStringList bad;
+                for (int call = 0; call < 20 && bad.size() < 3; ++call) {
+                    const QStringList both = QString::fromStdString(lookUpBoth()).split('|');
+                    for (const QString& answer : both) {
+                        const QStringList addresses = answer.split(',', Qt::SkipEmptyParts);
+                        int quiet = 0;
+                        for (const QString& a : addresses)
+                            quiet += a.startsWith("10.20.") ? 1 : 0;
+                        if (quiet != 2000 || addresses.value(0) != "10.20.0.1")
+                            bad << QString("call %1: %2 addresses, first %3")
+                                       .arg(call)
+                                       .arg(addresses.size())
+                                       .arg(addresses.value(0));
+                    }
+                }
+                wenlo::test::stopBackground(churn);
+                return bad.join('\n').toStdString();
+            },
+            options);
+        QVERIFY2(result.ok, result.error.c_str());
+        QVERIFY2(result.output.empty(), result.output.c_str());
     }
 
     // A kernel message cut short or with a lying attribute length must not be read past its end.

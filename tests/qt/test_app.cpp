@@ -2,10 +2,14 @@
 #include "fixtures/form_fixture.h"
 
 #include <QAccessible>
+#include <QEventLoop>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
+#include <vector>
 
 using namespace wenlo;
 using namespace wenlo::test;
@@ -15,6 +19,9 @@ int px(int layoutPixels) {
     return qRound(layoutPixels * 96.0 / 120.0);
 }
 const QColor windowText; // invalid: the system's window-text colour
+
+/// Qt's own options, put on the command line of this test's application object; none may act.
+constexpr const char* kQtOptions[] = {"-qwindowtitle", "Hello", "-reverse", "-style", "windows"};
 } // namespace
 
 class AppTest : public QObject, FormFixture {
@@ -23,6 +30,16 @@ class AppTest : public QObject, FormFixture {
 private slots:
     void init() { openForm(); }
     void cleanup() { form.reset(); }
+
+    // First of all: Qt gives -qwindowtitle's caption to the first window shown only.
+    void commandLineOptionsDoNotAct() {
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(form->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(form->windowHandle());
+        QCOMPARE(form->windowHandle()->title(), QStringLiteral("Wenlo1"));
+        QVERIFY(QApplication::style()->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0);
+        QCOMPARE(QCoreApplication::arguments().size(), 1);
+    }
 
     void layout_data() {
         QTest::addColumn<QString>("name");
@@ -208,16 +225,22 @@ private slots:
         app->setErrorSink([&](const std::string& text) { shown << QString::fromStdString(text); });
         QTimer::singleShot(0, [] { throw std::runtime_error("Not enough timers available"); });
         QTimer::singleShot(0, [] { throw 42; });
-        bool after = false;
-        QTimer::singleShot(5, [&] { after = true; });
-        QTRY_VERIFY(after);
+        // Handlers due at once run in order: the loop ends after both have thrown.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
         QCOMPARE(shown, (QStringList{"Not enough timers available.", ""}));
         app->setErrorSink(nullptr);
     }
 };
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    // The application object is made as the program makes it, from a command line that holds Qt's options.
+    std::vector<char*> line(argv, argv + argc);
+    for (const char* option : kQtOptions)
+        line.push_back(const_cast<char*>(option));
+    line.push_back(nullptr);
+    TApplication app(static_cast<int>(line.size()) - 1, line.data());
     AppTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -121,25 +121,41 @@ private slots:
         QCOMPARE(checks(), 2);
     }
 
-    void timerKeepsItsIntervalWhenEnabledTwice() {
+    // Only the timer's state is read here; nothing waits for time to pass.
+    void timerStartsAFreshFullIntervalOnEnabling() {
         TTimer t;
-        t.setInterval(400);
-        QSignalSpy ticks(&t, &TTimer::OnTimer);
+        QCOMPARE(t.timerType(), Qt::PreciseTimer);
+        t.setInterval(5000);
+        QVERIFY(!t.Enabled());
+        QCOMPARE(t.remainingTime(), -1);
+
+        // Straight after enabling the whole interval lies ahead; half of it is left for a slow machine.
         t.setEnabled(true);
-        QTest::qWait(150);
-        const int left = t.remainingTime();
-        QVERIFY(left >= 0 && left < 380); // time has passed since the start
-        t.setEnabled(true);               // changes nothing: no fresh interval
-        QVERIFY(t.remainingTime() <= left);
+        QVERIFY(t.Enabled());
+        QCOMPARE(t.Interval(), 5000);
+        const int fresh = t.remainingTime();
+        QVERIFY2(fresh > 2500 && fresh <= 5000, qPrintable(QString::number(fresh)));
+        t.setEnabled(true); // changes nothing: no fresh interval
+        QVERIFY(t.Enabled());
+        const int kept = t.remainingTime();
+        QVERIFY2(kept >= 0 && kept <= fresh, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(fresh)));
+
+        t.setEnabled(false);
+        QVERIFY(!t.Enabled());
+        QCOMPARE(t.remainingTime(), -1);
+        t.setEnabled(true);
+        QCOMPARE(t.Interval(), 5000);
+        QVERIFY(t.remainingTime() > 2500);
+
+        // A timer that is due at once ticks at the next turn of the event loop, and no more once disabled.
+        QSignalSpy ticks(&t, &TTimer::OnTimer);
+        t.setInterval(0);
+        QCoreApplication::processEvents();
+        QVERIFY(ticks.count() >= 1);
         t.setEnabled(false);
         QCOMPARE(t.remainingTime(), -1);
-        t.setEnabled(true); // a fresh full interval
-        QVERIFY(t.remainingTime() > left);
-        t.setInterval(20);
-        QVERIFY(ticks.wait(1000));
-        t.setEnabled(false);
         const int count = ticks.count();
-        QTest::qWait(80);
+        QCoreApplication::processEvents();
         QCOMPARE(ticks.count(), count);
     }
 
