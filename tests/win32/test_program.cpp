@@ -34,9 +34,14 @@ void setLogPixels(DWORD ppi) {
 /// A running wenlo.exe and its main window.
 class Program {
 public:
-    Program() {
+    /// Starts the program; showCommand: the start-up show command it is given, or -1 for none.
+    explicit Program(int showCommand = -1) {
         STARTUPINFOA si{};
         si.cb = sizeof si;
+        if (showCommand >= 0) {
+            si.dwFlags = STARTF_USESHOWWINDOW;
+            si.wShowWindow = static_cast<WORD>(showCommand);
+        }
         std::string command = "\"" WENLO_EXE "\"";
         started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
         if (!started_)
@@ -134,6 +139,28 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
                 EXPECT_EQ(r.bottom - r.top, scaled(c.height)) << ControlName(c.id);
             }
         }
+        EXPECT_EQ(program.Close(), 0u);
+    }
+}
+
+TEST(Program, TheWindowOpensAsTheStartUpShowCommandAsks) {
+    struct Row {
+        int showCommand;
+        bool maximised, minimised;
+    };
+    const Row rows[] = {
+        {-1, false, false},
+        {SW_SHOWMAXIMIZED, true, false},
+        {SW_SHOWMINNOACTIVE, false, true},
+        {SW_SHOWMINIMIZED, false, false},
+        {SW_SHOWNORMAL, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.showCommand);
+        Program program(row.showCommand);
+        ASSERT_NE(program.window(), nullptr);
+        EXPECT_EQ(IsZoomed(program.window()) != FALSE, row.maximised);
+        EXPECT_EQ(IsIconic(program.window()) != FALSE, row.minimised);
         EXPECT_EQ(program.Close(), 0u);
     }
 }

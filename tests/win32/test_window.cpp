@@ -136,8 +136,9 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
     const int ppi = win32::ScreenPixelsPerInch();
     const int textHeight = win32::TextHeight("Tahoma", MulDiv(13, ppi, 120), false);
     auto scaled = [&](int v) { return MulDiv(v, textHeight, 16); };
-    if (ppi == 120)
+    if (ppi == 120) {
         ASSERT_EQ(textHeight, 16);
+    }
 
     RECT client;
     GetClientRect(form->Handle(), &client);
