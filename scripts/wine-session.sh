@@ -6,7 +6,9 @@
 #  - a private X server (Xvfb) for the windows, on a display of its own;
 #  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
 #  - wineserver and wine's services started before the command, with their output sent away (else they
-#    would hold the first test's output open), and stopped after it.
+#    would hold the first test's output open), and stopped after it;
+#  - a recording xdg-open first on PATH, so that an address the program opens (wine hands it to xdg-open)
+#    reaches no browser: each call's arguments become a line of the file WENLO_WINE_OPENED names.
 #   scripts/wine-session.sh <build folder> <command> [arguments...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -59,6 +61,16 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+mkdir -p "$work/bin"
+export WENLO_WINE_OPENED="$work/opened.txt"
+: >"$WENLO_WINE_OPENED"
+cat >"$work/bin/xdg-open" <<'RECORDER'
+#!/bin/sh
+echo "$*" >>"$WENLO_WINE_OPENED"
+RECORDER
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 
 # The X server tells the display it took once it accepts clients.
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" </dev/null >/dev/null 2>&1 &

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -163,6 +164,31 @@ TEST(Program, TheWindowOpensAsTheStartUpShowCommandAsks) {
         EXPECT_EQ(IsIconic(program.window()) != FALSE, row.minimised);
         EXPECT_EQ(program.Close(), 0u);
     }
+}
+
+TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
+    const char* opened = std::getenv("WENLO_WINE_OPENED");
+    if (!opened || !*opened)
+        GTEST_SKIP() << "no recording xdg-open (run the tests through scripts/wine-session.sh)";
+    Program program;
+    ASSERT_NE(program.window(), nullptr);
+    SendMessageTimeoutA(program.control(ControlId::BitBtn1), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 60000, nullptr);
+    SendMessageTimeoutA(program.control(ControlId::Label7), WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2), SMTO_ABORTIFHUNG,
+                        60000, nullptr);
+    // Wine's shell hands the address to xdg-open in a process of its own: wait for the recording.
+    std::string recorded;
+    for (int i = 0; i < 3000 && recorded.find(EXPECTED_MAKER_PAGE) == std::string::npos; ++i) {
+        if (std::FILE* f = std::fopen(opened, "rb")) {
+            char buffer[4096];
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            std::fclose(f);
+            recorded.assign(buffer, n);
+        }
+        if (recorded.find(EXPECTED_MAKER_PAGE) == std::string::npos)
+            Sleep(10);
+    }
+    EXPECT_NE(recorded.find(EXPECTED_MAKER_PAGE), std::string::npos) << "xdg-open got: " << recorded;
+    EXPECT_EQ(program.Close(), 0u);
 }
 
 TEST(Program, StartOnTheRealIpHelperShowsTheNamespacesOneAdapter) {
