@@ -144,6 +144,35 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
     }
 }
 
+TEST(Program, TheExecutableCarriesItsVersionAndIcon) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(WENLO_EXE, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(WENLO_EXE, 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 1)); // 1.1 (from 1.01)
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\ProductVersion",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_STREQ(text, "1.01");
+
+    HMODULE image = LoadLibraryExA(WENLO_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(FindResourceA(image, "MAINICON", MAKEINTRESOURCEA(14)), nullptr);       // RT_GROUP_ICON
+    HRSRC manifest = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
+    ASSERT_NE(manifest, nullptr);
+    const std::string xml(static_cast<const char*>(LockResource(LoadResource(image, manifest))),
+                          SizeofResource(image, manifest));
+    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "level=\"asInvoker\" uiAccess=\"false\"", ">true</dpiAware>"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part;
+    FreeLibrary(image);
+}
+
 TEST(Program, TheWindowOpensAsTheStartUpShowCommandAsks) {
     struct Row {
         int showCommand;

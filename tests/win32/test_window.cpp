@@ -205,6 +205,41 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         EXPECT_NE(SendMessageA(h(id), BM_GETIMAGE, IMAGE_BITMAP, 0), 0) << ControlName(id);
 }
 
+TEST_F(Win32Window, ButtonsShowTheirPictureOnTheFaceAndTheStripsSecondWhileDisabled) {
+    // The colour of a picture's pixel.
+    auto pixel = [](HBITMAP picture, int x, int y) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, picture);
+        const COLORREF c = GetPixel(dc, x, y);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return c;
+    };
+    auto picture = [&](ControlId id) {
+        return reinterpret_cast<HBITMAP>(SendMessageA(h(id), BM_GETIMAGE, IMAGE_BITMAP, 0));
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (ControlId id :
+         {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3, ControlId::BitBtn4, ControlId::AboutOkBtn}) {
+        SCOPED_TRACE(ControlName(id));
+        const layout::Control& c = layout::controls()[static_cast<std::size_t>(id)];
+        BITMAP info{};
+        ASSERT_NE(GetObjectA(picture(id), sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, c.glyphSize); // one picture of the strip, not the strip
+        EXPECT_EQ(info.bmHeight, c.glyphSize);
+        EXPECT_EQ(pixel(picture(id), 0, 0), face) << "the transparent corner shows the button face";
+    }
+    // START's strip: a green arrow, drawn grey in its disabled half.
+    const HBITMAP normal = picture(ControlId::BitBtn3);
+    EXPECT_EQ(pixel(normal, 5, 7), RGB(0, 255, 0));
+    form->BitBtn3->SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(h(ControlId::BitBtn3)));
+    EXPECT_NE(picture(ControlId::BitBtn3), normal);
+    EXPECT_EQ(pixel(picture(ControlId::BitBtn3), 5, 7), RGB(192, 192, 192));
+    form->BitBtn3->SetEnabled(true);
+    EXPECT_EQ(picture(ControlId::BitBtn3), normal);
+}
+
 TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
     auto tabFrom = [&](ControlId id) {
         SetFocus(h(id));
