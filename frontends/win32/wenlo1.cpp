@@ -283,8 +283,9 @@ void TForm3::createControl(const layout::Control& c) {
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (c.id == kLinkControl)
-        labelProc_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm3::linkProc)));
+        SetPropA(w, "WenloBaseProc",
+                 reinterpret_cast<HANDLE>(
+                     SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm3::linkProc))));
 }
 
 void TForm3::applyLayout() {
@@ -334,9 +335,8 @@ LRESULT CALLBACK TForm3::windowProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto base = reinterpret_cast<WNDPROC>(GetPropA(link, "WenloBaseProc"));
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
-    if (!form)
-        return DefWindowProcA(link, message, wParam, lParam);
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -346,14 +346,20 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_MBUTTONDBLCLK:
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK:
-        form->invoke(&TForm3::Label7MouseDown);
+        if (form)
+            form->invoke(&TForm3::Label7MouseDown);
         return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        RemovePropA(link, "WenloBaseProc");
+        break;
     default:
-        return CallWindowProcA(form->labelProc_, link, message, wParam, lParam);
+        break;
     }
+    return CallWindowProcA(base, link, message, wParam, lParam);
 }
 
 LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -110,7 +110,6 @@ private:
     std::size_t fontCount_ = 0;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    WNDPROC labelProc_ = nullptr;
 };
 
 } // namespace wenlo
