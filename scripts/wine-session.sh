@@ -100,7 +100,11 @@ fi
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
-    [[ -f "/usr/share/wine/fonts/$f" ]] && ln -sf "/usr/share/wine/fonts/$f" "$fonts/$f"
+    if [[ -f "/usr/share/wine/fonts/$f" ]]; then
+        ln -sf "/usr/share/wine/fonts/$f" "$fonts/$f"
+    else
+        echo "wine-session: /usr/share/wine/fonts/$f is missing (package fonts-wine)" >&2
+    fi
 done
 
 set +e
