@@ -29,7 +29,8 @@ std::string ModuleLoadFailure();
 std::string ModuleFileName(HMODULE module);
 /// Makes an export of a module linked into the program known under the module's name, for
 /// LoadLibraryA to use when no file of that name is found. Call before the module is loaded (a
-/// static initialiser of the program does).
+/// static initialiser of the program does). On Windows, whose system provides the module, the program
+/// links none in, and this records nothing.
 void RegisterBuiltInModule(const char* fileName, const char* procName, FARPROC proc);
 
 } // namespace wenlo::platform

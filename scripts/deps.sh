@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Installs what Wenlo needs to build (and, with --test, to test) on Debian 12, when it is missing.
+#   --windows  only what the Windows program's cross builds need (the windows-x64 and windows-x86 presets):
+#              the MinGW-w64 compilers (the POSIX-threads ones alone, not the metapackages, which also
+#              bring the win32-threads ones) and wine64 to run the x64 build's tests
+#   --test     everything for scripts/test.sh, the Windows part included
 set -euo pipefail
+
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine fonts-wine xvfb xauth googletest
+         iproute2 util-linux cmake make)
+if [[ "${1:-}" == "--windows" ]]; then
+    packages=("${windows[@]}")
+else
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
           libcanberra-dev libbenchmark-dev fonts-wine librsvg2-bin
           dpkg-dev file)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind locales googletest
-               g++-mingw-w64-x86-64-posix)
+              "${windows[@]}")
     # The package and the desktop files: validating the menu entry and the metainfo,
     # and running the packaged program on a private X server with its accessibility tree.
     packages+=(desktop-file-utils appstream xvfb x11-utils at-spi2-core python3-pyatspi)
+fi
 fi
 
 missing=()

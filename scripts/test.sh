@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a short while, then the main suite, whose
-# summary ends the output.
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while, then the Windows program (the x64
+# build's tests under wine64, the x86 build compiled), then the main suite, whose summary ends the output.
 #   WENLO_FUZZ_SECONDS  time for each fuzz target (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +42,17 @@ for target in adapters classify datetime leases; do
         exit 1
     fi
 done
+
+stage "Windows program: x64 build and its tests under wine64, x86 build"
+windows_started=$SECONDS
+cmake --preset windows-x64 >/dev/null
+cmake --build --preset windows-x64 -j"$jobs"
+# One wine session (private X server, network namespace with one adapter) around the whole suite.
+scripts/wine-session.sh build-windows-x64 ctest --preset windows-x64
+# The 32-bit program cannot run here; building it checks its record layout against the SDK's.
+cmake --preset windows-x86 >/dev/null
+cmake --build --preset windows-x86 -j"$jobs"
+echo "Windows stage: $((SECONDS - windows_started))s"
 
 stage "Main build and suite"
 cmake --preset default >/dev/null

@@ -8,13 +8,6 @@
 
 namespace wenlo {
 
-std::string ErrorMessageText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-        text += '.';
-    return text;
-}
-
 namespace {
 
 // The command line Qt keeps for the whole life of the application object: the program's name alone.

@@ -2,6 +2,7 @@
 // The application object: shows exceptions that escape an event handler and lets the program go on.
 
 #include "core/product.h"
+#include "ui/errors.h"
 
 #include <QApplication>
 
@@ -16,10 +17,6 @@ inline constexpr const char* ApplicationTitle = ProductTitle;
 /// The application's id: the name of its desktop entry (without ".desktop"), its icon's name, the X11
 /// window class and the Wayland app id, by which docks and compositors match the window to the entry.
 inline constexpr const char* ApplicationId = "io.github.wenlo.Wenlo";
-
-/// The text of the standard error message: the exception's message, with "." appended when it is not
-/// empty and its last character's code is above the full stop's.
-std::string ErrorMessageText(std::string_view message);
 
 class TApplication : public QApplication {
     Q_OBJECT

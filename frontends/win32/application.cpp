@@ -1,0 +1,58 @@
+#include "frontends/win32/application.h"
+
+#include "ui/errors.h"
+
+#include <exception>
+
+namespace wenlo {
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+void TApplication::HandleException() {
+    std::string message;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    const std::string text = ErrorMessageText(message);
+    if (sink_) {
+        sink_(text);
+        return;
+    }
+    MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::ShowCommandFor(int startupShowCommand) {
+    switch (startupShowCommand) {
+    case SW_SHOWMAXIMIZED:
+        return SW_SHOWMAXIMIZED;
+    case SW_SHOWMINNOACTIVE:
+        return SW_SHOWMINNOACTIVE;
+    default:
+        return SW_SHOWNORMAL;
+    }
+}
+
+void TApplication::Run(HWND mainWindow) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    const int startupShow = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+    ShowWindow(mainWindow, ShowCommandFor(startupShow));
+    UpdateWindow(mainWindow);
+
+    MSG message;
+    while (IsWindow(mainWindow) && GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageA(mainWindow, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+} // namespace wenlo

@@ -1,0 +1,44 @@
+#pragma once
+// The application object on Win32: the message loop with dialog-style keyboard handling, and the standard
+// error box for an exception that escapes an event handler.
+
+#include "core/product.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace wenlo {
+
+/// The title of the application's message boxes.
+inline constexpr const char* ApplicationTitle = ProductTitle;
+
+class TApplication {
+public:
+    TApplication() = default;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    /// Shows the standard error message for the exception being handled (call from a catch block): a
+    /// message box captioned with the title, with the stop icon and an OK button.
+    void HandleException();
+    /// Where error messages go instead of the message box (tests).
+    void SetErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
+
+    /// Shows the main window as the process's start-up information asks (maximised for
+    /// SW_SHOWMAXIMIZED, minimised for SW_SHOWMINNOACTIVE, else normal) and dispatches messages until
+    /// the main window is gone. Tab, the arrow keys, Enter and Space move and press as in a dialog.
+    void Run(HWND mainWindow);
+
+    /// The show command that Run uses for a start-up show command (10, SW_SHOWDEFAULT, when none is given).
+    static int ShowCommandFor(int startupShowCommand);
+
+private:
+    std::function<void(const std::string& text)> sink_;
+};
+
+/// The one application object of the program.
+TApplication& Application();
+
+} // namespace wenlo

@@ -1,0 +1,278 @@
+#include "frontends/win32/controls.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace wenlo {
+
+// ---- TControl ----------------------------------------------------------------------------------------
+
+std::string TControl::Text() const {
+    const int length = GetWindowTextLengthA(handle_);
+    if (length <= 0)
+        return {};
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const int copied = GetWindowTextA(handle_, buffer.data(), length + 1);
+    return std::string(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
+}
+
+void TControl::SetText(const std::string& text) {
+    SetWindowTextA(handle_, text.c_str());
+}
+
+bool TControl::Enabled() const {
+    return IsWindowEnabled(handle_) != FALSE;
+}
+
+void TControl::SetEnabled(bool on) {
+    EnableWindow(handle_, on ? TRUE : FALSE);
+}
+
+bool TControl::Visible() const {
+    return (GetWindowLongPtrA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TControl::SetVisible(bool on) {
+    ShowWindow(handle_, on ? SW_SHOW : SW_HIDE);
+}
+
+void TControl::SetTextColour(bool system, std::uint32_t argb) {
+    systemColour_ = system;
+    colour_ = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+COLORREF TControl::TextColour() const {
+    return systemColour_ ? GetSysColor(COLOR_WINDOWTEXT) : colour_;
+}
+
+// ---- TPanel ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A panel draws its face and the raised bevel, and passes its children's notifications (commands, their
+// colours) on to the window that owns the panels, where the handlers are.
+LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_DRAWITEM:
+        return SendMessageA(GetAncestor(panel, GA_ROOT), message, wParam, lParam);
+    case WM_SETFONT:
+        SetPropA(panel, "WenloFont", reinterpret_cast<HANDLE>(wParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(GetPropA(panel, "WenloFont"));
+    case WM_NCDESTROY:
+        RemovePropA(panel, "WenloFont");
+        return DefWindowProcA(panel, message, wParam, lParam);
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(panel, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(panel, &ps);
+        RECT r;
+        GetClientRect(panel, &r);
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        EndPaint(panel, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(panel, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+const char* TPanel::ClassName(HINSTANCE instance) {
+    static const char* const name = [instance] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = panelProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.lpszClassName = "TPanel";
+        RegisterClassExA(&wc);
+        return "TPanel";
+    }();
+    return name;
+}
+
+// ---- TMemo -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto base = reinterpret_cast<WNDPROC>(GetPropA(memo, "WenloBaseProc"));
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = CallWindowProcA(base, memo, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        RemovePropA(memo, "WenloBaseProc");
+    }
+    return CallWindowProcA(base, memo, message, wParam, lParam);
+}
+
+LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessageA(w, message, wParam, lParam);
+}
+
+void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& text) {
+    send(edit, EM_SETSEL, static_cast<WPARAM>(from), to);
+    send(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+} // namespace
+
+TMemo::TMemo(HWND handle) : TControl(handle) {
+    SetPropA(handle, "WenloBaseProc",
+             reinterpret_cast<HANDLE>(SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memoProc))));
+}
+
+int TMemo::LineCount() const {
+    auto count = static_cast<int>(send(Handle(), EM_GETLINECOUNT));
+    // The control counts the empty line after a final line break; the log does not.
+    if (count > 0 && send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(send(Handle(), EM_LINEINDEX, count - 1))) == 0)
+        --count;
+    return count;
+}
+
+std::string TMemo::Line(int index) const {
+    if (index < 0 || index >= LineCount())
+        return {};
+    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
+    if (start < 0)
+        return {};
+    const auto length = static_cast<std::size_t>(send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start)));
+    // EM_GETLINE reads the buffer's size from its first word.
+    std::vector<char> buffer(std::max<std::size_t>(length + 1, sizeof(WORD)));
+    *reinterpret_cast<WORD*>(buffer.data()) = static_cast<WORD>(std::min<std::size_t>(buffer.size(), 0xFFFF));
+    const auto copied = static_cast<std::size_t>(
+        send(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())));
+    return std::string(buffer.data(), std::min(copied, length));
+}
+
+void TMemo::AddLine(const std::string& text) {
+    const int count = LineCount();
+    const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
+    if (lineStart >= 0) {
+        // The empty line after the last break (or the empty control): the text and its break go there.
+        replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
+        return;
+    }
+    // The last line has no break (the user typed it): a break first, then the text.
+    const LRESULT lastStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count - 1));
+    if (lastStart < 0)
+        return;
+    const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
+    replaceSelection(Handle(), end, end, "\r\n" + text);
+}
+
+void TMemo::DeleteLine(int index) {
+    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
+    if (index < 0 || start < 0)
+        return;
+    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index + 1));
+    if (end < 0)
+        end = start + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start));
+    replaceSelection(Handle(), start, end, "");
+}
+
+// ---- TBitBtn -----------------------------------------------------------------------------------------
+
+TBitBtn::TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled)
+    : TControl(handle), normal_(normal), disabled_(disabled ? disabled : normal) {
+    SendMessageA(handle, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
+}
+
+TBitBtn::~TBitBtn() {
+    if (disabled_ && disabled_ != normal_)
+        DeleteObject(disabled_);
+    if (normal_)
+        DeleteObject(normal_);
+}
+
+void TBitBtn::SetEnabled(bool on) {
+    TControl::SetEnabled(on);
+    SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
+}
+
+HBITMAP TBitBtn::Picture() const {
+    return Enabled() ? normal_ : disabled_;
+}
+
+// ---- TCheckBox ---------------------------------------------------------------------------------------
+
+bool TCheckBox::Checked() const {
+    return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool on) {
+    SendMessageA(Handle(), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- TTimer ------------------------------------------------------------------------------------------
+
+TTimer::Api TTimer::SystemApi() {
+    return {[](HWND w, UINT_PTR id, UINT ms) { return ::SetTimer(w, id, ms, nullptr); },
+            [](HWND w, UINT_PTR id) { return ::KillTimer(w, id); }};
+}
+
+TTimer::TTimer(HWND owner, std::function<void()> onTimer, Api api)
+    : owner_(owner), onTimer_(std::move(onTimer)), api_(std::move(api)) {}
+
+TTimer::~TTimer() {
+    stop();
+}
+
+void TTimer::SetEnabled(bool on) {
+    if (on == enabled_)
+        return;
+    if (on)
+        start();
+    else
+        stop();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+    interval_ = milliseconds;
+    if (enabled_) {
+        stop();
+        start();
+    }
+}
+
+void TTimer::start() {
+    id_ = nextId_++;
+    enabled_ = api_.SetTimer(owner_, id_, interval_) != 0;
+}
+
+void TTimer::stop() {
+    if (enabled_)
+        api_.KillTimer(owner_, id_);
+    enabled_ = false;
+}
+
+bool TTimer::HandleTimerMessage(WPARAM id) {
+    if (id < FirstId || id >= nextId_)
+        return false;
+    if (enabled_ && id == id_ && onTimer_)
+        onTimer_();
+    return true;
+}
+
+} // namespace wenlo

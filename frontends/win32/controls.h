@@ -1,0 +1,139 @@
+#pragma once
+// The window's controls as the standard Win32 controls (STATIC, BUTTON, EDIT) and child windows, each a
+// thin owner of its window handle, and the tracking timer on SetTimer.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wenlo {
+
+/// A child window of the main window: its handle and the common settings.
+class TControl {
+public:
+    explicit TControl(HWND handle) : handle_(handle) {}
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    virtual ~TControl() = default;
+
+    HWND Handle() const { return handle_; }
+    /// The window text, in the locale's code page.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool Enabled() const;
+    virtual void SetEnabled(bool on);
+    bool Visible() const;
+    void SetVisible(bool on);
+    /// Colour of the text: a fixed one (0xAARRGGBB) or, when system is true, the window-text colour.
+    void SetTextColour(bool system, std::uint32_t argb);
+    COLORREF TextColour() const;
+
+private:
+    HWND handle_;
+    bool systemColour_ = true;
+    COLORREF colour_ = 0;
+};
+
+/// A panel: a child window with the raised bevel that holds other controls.
+class TPanel : public TControl {
+public:
+    using TControl::TControl;
+    /// Registers the panels' window class (once per process).
+    static const char* ClassName(HINSTANCE instance);
+};
+
+/// A label: STATIC, one line, no prefix characters.
+class TLabel : public TControl {
+public:
+    using TControl::TControl;
+};
+
+/// A static text: STATIC that wraps at word boundaries within its box.
+class TStaticText : public TControl {
+public:
+    using TControl::TControl;
+};
+
+/// The log: a multi-line EDIT with both scroll bars and no word wrap, whose lines are what the user sees.
+/// Each added text ends with a line break, so an empty last line is not a line.
+class TMemo : public TControl {
+public:
+    explicit TMemo(HWND handle);
+    /// Lines as the control holds them (an empty control has none).
+    int LineCount() const;
+    /// The line at index, or an empty text when there is none.
+    std::string Line(int index) const;
+    /// One new last line: after the last line's break, or after a break added to a last line without one.
+    void AddLine(const std::string& text);
+    /// Removes the line at index with its line break.
+    void DeleteLine(int index);
+};
+
+/// A push button with a picture left of its caption. With a strip of two pictures the second is shown
+/// while the button is disabled.
+class TBitBtn : public TControl {
+public:
+    TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled);
+    ~TBitBtn() override;
+    void SetEnabled(bool on) override;
+    /// The picture the button shows now.
+    HBITMAP Picture() const;
+
+private:
+    HBITMAP normal_;
+    HBITMAP disabled_;
+};
+
+/// A check box with its caption right of the box.
+class TCheckBox : public TControl {
+public:
+    using TControl::TControl;
+    bool Checked() const;
+    void SetChecked(bool on);
+};
+
+/// The tracking timer: SetTimer on the owner window. Enabling a stopped timer starts a fresh full
+/// interval; a tick that was queued before the timer stopped or restarted is dropped (each start takes a
+/// new timer id), so a stopped timer never ticks.
+class TTimer {
+public:
+    /// How the timer reaches the system (SetTimer and KillTimer by default); tests may record it.
+    struct Api {
+        std::function<UINT_PTR(HWND, UINT_PTR, UINT)> SetTimer;
+        std::function<BOOL(HWND, UINT_PTR)> KillTimer;
+    };
+    static Api SystemApi();
+
+    TTimer(HWND owner, std::function<void()> onTimer, Api api = SystemApi());
+    ~TTimer();
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    unsigned Interval() const { return interval_; }
+    void SetInterval(unsigned milliseconds);
+    /// The id of the running timer's ticks, or 0 when stopped.
+    UINT_PTR Id() const { return enabled_ ? id_ : 0; }
+    /// The owner's WM_TIMER: true when it was this timer's (whether or not it ticked).
+    bool HandleTimerMessage(WPARAM id);
+
+    /// Ids this class uses for its timers: from here on, one per start.
+    static constexpr UINT_PTR FirstId = 0x5000;
+
+private:
+    void start();
+    void stop();
+
+    HWND owner_;
+    std::function<void()> onTimer_;
+    Api api_;
+    bool enabled_ = false;
+    unsigned interval_ = 1000;
+    UINT_PTR id_ = 0;
+    UINT_PTR nextId_ = FirstId;
+};
+
+} // namespace wenlo

@@ -1,0 +1,34 @@
+#pragma once
+// The layout's scaling rule on a screen of any resolution. The layout is stored at 120 px/in with a text
+// height of 16 px for the window's font: the font heights are first scaled by the screen's pixels per inch
+// over 120, then every place and size by the scaled window font's text height over 16.
+
+#include <windows.h>
+
+namespace wenlo::win32 {
+
+/// The layout's stored resolution and the stored text height of the window's font.
+inline constexpr int LayoutPixelsPerInch = 120;
+inline constexpr int LayoutTextHeight = 16;
+
+/// Character height in pixels (a font's negative lfHeight) of points at the layout's resolution.
+int LayoutFontHeight(int points);
+
+struct Scale {
+    int pixelsPerInch = LayoutPixelsPerInch;
+    int textHeight = LayoutTextHeight; ///< the window font's text height at pixelsPerInch
+
+    /// A place or size of the layout on this screen.
+    int operator()(int layoutPixels) const;
+    /// The character height of a font of points on this screen.
+    int FontHeight(int points) const;
+};
+
+/// The screen's pixels per inch (as the program sees it: it declares itself DPI-aware).
+int ScreenPixelsPerInch();
+/// The text height (tmHeight) of a font on the screen.
+int TextHeight(const char* family, int characterHeight, bool bold);
+/// The scale in force for a window font of family and points.
+Scale ScreenScale(const char* family, int points);
+
+} // namespace wenlo::win32

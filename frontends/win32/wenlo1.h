@@ -1,0 +1,115 @@
+#pragma once
+// The main window on Win32: the controls of the layout as standard controls, the handlers, and the two
+// views of the core.
+
+#include "core/layout.h"
+#include "core/scanstate.h"
+#include "core/services.h"
+#include "core/views.h"
+#include "core/window.h"
+#include "frontends/win32/controls.h"
+#include "frontends/win32/scaling.h"
+#include "platform/regional.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace wenlo {
+
+struct PanelStep;
+
+class TForm3 : public AddressView, public LogView {
+public:
+    /// Creates the window (not yet shown) and everything in it on the given services, then runs FormCreate.
+    /// timerApi: how Timer1 reaches SetTimer/KillTimer (the system's by default).
+    explicit TForm3(Services services = {}, TTimer::Api timerApi = TTimer::SystemApi());
+    /// Runs FormDestroy and destroys the window with its controls.
+    ~TForm3() override;
+    TForm3(const TForm3&) = delete;
+    TForm3& operator=(const TForm3&) = delete;
+
+    /// The window class of the main window.
+    static constexpr const char* ClassName = "TForm3";
+
+    // One member per control of the layout, named as the layout names it.
+#define WENLO_DECLARE_CONTROL(name, kind) std::unique_ptr<T##kind> name;
+    WENLO_CONTROLS(WENLO_DECLARE_CONTROL)
+#undef WENLO_DECLARE_CONTROL
+    std::unique_ptr<TTimer> Timer1;
+
+    /// The state the handlers share for the life of the window.
+    TScanState ScanState;
+
+    void FormDestroy();
+    void FormCreate();
+    void BitBtn3Click();
+    void Timer1Timer();
+    void Label7MouseDown();
+    void AboutOkBtnClick();
+    void BitBtn1Click();
+    void BitBtn4Click();
+    void BitBtn2Click();
+
+    HWND Handle() const {
+        return handle_;
+    }
+    /// The control with that id (null for ControlId::Form).
+    TControl* control(ControlId id) const;
+    /// The window's child-window id of a control (its ControlId plus FirstControlId).
+    static int ChildId(ControlId id);
+    static constexpr int FirstControlId = 100;
+    /// The scale in force: the screen's pixels per inch and the window font's text height there.
+    const win32::Scale& scale() const {
+        return scale_;
+    }
+
+    /// What the core's operations reach: this window's state, services, settings and views.
+    Window window();
+
+    const Services& services() const {
+        return services_;
+    }
+    const platform::RegionalSettings& regionalSettings() const {
+        return regional_;
+    }
+
+    // AddressView: the caption, Label4 and Label5.
+    void SetCaption(const std::string& caption) override;
+    void SetHostLine(const std::string& text) override;
+    void SetComment(const std::string& text) override;
+    // LogView: Memo1.
+    int LineCount() const override;
+    std::string Line(int index) const override;
+    void AddLine(const std::string& text) override;
+    void DeleteLines(int first, int count) override;
+    void Reveal() override;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    /// Runs a handler; an exception that escapes it goes to the application's error message.
+    void invoke(void (TForm3::*handler)());
+
+    void applyLayout();
+    void createControl(const layout::Control& c);
+    void orderTabStops();
+    HFONT font(const layout::Font& f);
+    void run(std::span<const PanelStep> steps);
+
+    Services services_;
+    platform::RegionalSettings regional_;
+    HWND handle_ = nullptr;
+    win32::Scale scale_;
+    std::array<HFONT, 8> fonts_{};
+    std::array<layout::Font, 8> fontKeys_{};
+    std::size_t fontCount_ = 0;
+    HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+};
+
+} // namespace wenlo

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs a command (normally ctest) inside one wine session for a Windows build folder:
+#  - where the machine allows it (root), a private network namespace with one adapter, wenlo0 with
+#    10.77.0.5/24 and a default route through 10.77.0.1, so that every test sees the same network;
+#    WENLO_WINE_ADDRESS then names the address for the tests;
+#  - a private X server (Xvfb) for the windows, on a display of its own;
+#  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
+#  - wineserver and wine's services started before the command, with their output sent away (else they
+#    would hold the first test's output open), and stopped after it;
+#  - a recording xdg-open first on PATH, so that an address the program opens (wine hands it to xdg-open)
+#    reaches no browser: each call's arguments become a line of the file WENLO_WINE_OPENED names.
+#   scripts/wine-session.sh <build folder> <command> [arguments...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine-env.sh"
+
+if [[ $# -lt 2 ]]; then
+    echo "usage: $0 <build folder> <command> [arguments...]" >&2
+    exit 2
+fi
+build="$1"
+shift
+mkdir -p "$build"
+
+# Enter a private network namespace first, so that wine reads its adapters there.
+if [[ -z "${WENLO_WINE_SESSION:-}" ]]; then
+    export WENLO_WINE_SESSION=1
+    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+        exec unshare --net "$0" "$build" "$@"
+    fi
+    echo "wine-session: no private network namespace here (needs root and iproute2); the session uses the host's network" >&2
+    unset WENLO_WINE_ADDRESS
+else
+    # The peer of the veth pair lives in a namespace of its own, held by a sleeping process, so that
+    # the session's namespace has exactly one adapter besides loopback.
+    unshare --net sleep infinity </dev/null >/dev/null 2>&1 &
+    peer_holder=$!
+    own_ns="$(readlink /proc/$$/ns/net)"
+    for _ in $(seq 250); do
+        holder_ns="$(readlink "/proc/$peer_holder/ns/net" 2>/dev/null || true)"
+        [[ -n "$holder_ns" && "$holder_ns" != "$own_ns" ]] && break
+        sleep 0.02
+    done
+    ip link set lo up
+    ip link add wenlo0 address 02:00:00:77:00:05 type veth peer name wenlo1 netns "/proc/$peer_holder/ns/net"
+    nsenter --net="/proc/$peer_holder/ns/net" ip link set wenlo1 up
+    ip addr add 10.77.0.5/24 dev wenlo0
+    ip link set wenlo0 up
+    ip route add default via 10.77.0.1
+    export WENLO_WINE_ADDRESS=10.77.0.5
+fi
+
+wenlo_wine_env "$build"
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    "$WENLO_WINESERVER" -k >/dev/null 2>&1 || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n "${peer_holder:-}" ]] && kill "$peer_holder" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/bin"
+export WENLO_WINE_OPENED="$work/opened.txt"
+: >"$WENLO_WINE_OPENED"
+cat >"$work/bin/xdg-open" <<'RECORDER'
+#!/bin/sh
+echo "$*" >>"$WENLO_WINE_OPENED"
+RECORDER
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+# The X server tells the display it took once it accepts clients.
+Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "wine-session: Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkdir -p "$WINEPREFIX"
+"$WENLO_WINESERVER" -p </dev/null >/dev/null 2>&1
+if [[ ! -f "$WINEPREFIX/.wenlo-ready" ]]; then
+    echo "wine-session: creating the prefix $WINEPREFIX" >&2
+    "$WENLO_WINE" wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+    # A program that crashes ends with a backtrace on its error output, without a dialog that would wait.
+    "$WENLO_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    # Without a window manager, wine draws the frames itself (and closing a window waits for nothing).
+    "$WENLO_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    touch "$WINEPREFIX/.wenlo-ready"
+else
+    "$WENLO_WINE" wineboot </dev/null >/dev/null 2>&1
+fi
+# Wine's own Tahoma, where its font search finds it.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    if [[ -f "/usr/share/wine/fonts/$f" ]]; then
+        ln -sf "/usr/share/wine/fonts/$f" "$fonts/$f"
+    else
+        echo "wine-session: /usr/share/wine/fonts/$f is missing (package fonts-wine)" >&2
+    fi
+done
+
+set +e
+"$@"
+rc=$?
+set -e
+exit $rc

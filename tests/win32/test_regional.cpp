@@ -1,0 +1,41 @@
+// The regional settings read from the user's locale, which wine takes from the process's environment
+// (LC_ALL, set by the test's registration): US English and German. Wine's German short date is d.M.yyyy
+// where Windows has dd.MM.yyyy; the settings follow whichever the locale gives.
+#include "log/datetime.h"
+#include "platform/regional.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using namespace wenlo;
+
+TEST(Regional, TheLogsDateTimeTextFollowsTheUsersLocale) {
+    struct Row {
+        LANGID language;
+        const char* shortDate;
+        bool twelveHour;
+        bool hourLeadingZero;
+        const char* morning;
+        const char* afternoon;
+    };
+    const Row rows[] = {
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "M/d/yyyy", true, false, "5/13/2010 9:05:07 AM",
+         "12/31/1999 11:59:58 PM"},
+        {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "dd.MM.yyyy", false, true, "13.05.2010 09:05:07",
+         "31.12.1999 23:59:58"},
+        {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "d.M.yyyy", false, true, "13.5.2010 09:05:07", "31.12.1999 23:59:58"},
+    };
+    const LANGID language = LANGIDFROMLCID(GetUserDefaultLCID());
+    const platform::RegionalSettings s = platform::UserRegionalSettings();
+    const Row* row = nullptr;
+    for (const Row& r : rows)
+        row = r.language == language && s.shortDate == r.shortDate ? &r : row;
+    ASSERT_NE(row, nullptr) << "no expectations for the user's language " << language << " with " << s.shortDate;
+
+    EXPECT_EQ(s.twelveHour, row->twelveHour);
+    EXPECT_EQ(s.hourLeadingZero, row->hourLeadingZero);
+    EXPECT_EQ(s.timeSeparator, ":");
+    EXPECT_EQ(DateTimeToStr({2010, 5, 13, 9, 5, 7, 250}, s), row->morning);
+    EXPECT_EQ(DateTimeToStr({1999, 12, 31, 23, 59, 58, 0}, s), row->afternoon);
+}
