@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace wenlo;
 using namespace wenlo::test;
@@ -185,10 +186,18 @@ TEST_F(Report, FailingSecondCall) {
 TEST_F(Report, MissingEntryPointMakesNoCall) {
     load(FAKE_MODULE_NO_ENTRY);
     ASSERT_TRUE(state.IpHelperModule);
-    EXPECT_EQ(report(), (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  ERROR",
-                                                  "13.05.2010 9:05:07: Call to GetAdaptersInfo failed: the module " +
-                                                      std::string(FAKE_MODULE_NO_ENTRY) + " has no GetAdaptersInfo.",
-                                                  std::string(42, '=')}));
+    const auto lines = report();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "13.05.2010 9:05:07: GetInfo  ERROR");
+    // The module by its full name, in the system's own spelling of the folder.
+    const std::string file = std::filesystem::path(FAKE_MODULE_NO_ENTRY).filename().string();
+    const std::string prefix = "13.05.2010 9:05:07: Call to GetAdaptersInfo failed: the module ";
+    const std::string suffix = file + " has no GetAdaptersInfo.";
+    EXPECT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
+    EXPECT_TRUE(lines[1].size() > prefix.size() + suffix.size() &&
+                lines[1].compare(lines[1].size() - suffix.size(), suffix.size(), suffix) == 0)
+        << lines[1];
+    EXPECT_EQ(lines[2], std::string(42, '='));
     EXPECT_FALSE(state.GetAdaptersInfoEntry);
 }
 
