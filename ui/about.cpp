@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "log/eventlog.h"
 #include "platform/desktop.h"
 
 namespace wenlo {
@@ -12,6 +13,11 @@ bool OpenMakerPage(const Services& services, void* owner) {
 
 std::string MakerPageNotOpened() {
     return std::string("The web page ") + MakerPageAddress + " could not be opened.";
+}
+
+void FollowMakerLink(const Window& window, void* owner) {
+    if (!OpenMakerPage(window.services, owner))
+        LogEvent(window, MakerPageNotOpened());
 }
 
 } // namespace wenlo

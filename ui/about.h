@@ -2,6 +2,7 @@
 // The About panel's link.
 
 #include "core/services.h"
+#include "core/window.h"
 
 #include <string>
 
@@ -15,5 +16,8 @@ extern const char* const MakerPageAddress;
 bool OpenMakerPage(const Services& services, void* owner);
 /// The log entry for a page that no handler opened: it says so and gives the address.
 std::string MakerPageNotOpened();
+/// What a press on the link does after it turned fuchsia: opens the maker's page and, when no handler
+/// takes it, writes the time-stamped entry that says so into the window's log.
+void FollowMakerLink(const Window& window, void* owner);
 
 } // namespace wenlo

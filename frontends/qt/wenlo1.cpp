@@ -321,8 +321,7 @@ void TForm3::AboutOkBtnClick() {
 
 void TForm3::Label7MouseDown() {
     setTextColour(Label7, layout::clFuchsia.argb);
-    if (!OpenMakerPage(services_, reinterpret_cast<void*>(winId())))
-        LogEvent(window(), MakerPageNotOpened());
+    FollowMakerLink(window(), reinterpret_cast<void*>(winId()));
 }
 
 void TForm3::run(std::span<const PanelStep> steps) {

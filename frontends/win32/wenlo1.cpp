@@ -505,7 +505,7 @@ void TForm3::AboutOkBtnClick() {
 
 void TForm3::Label7MouseDown() {
     Label7->SetTextColour(false, layout::clFuchsia.argb);
-    OpenMakerPage(services_, handle_);
+    FollowMakerLink(window(), handle_);
 }
 
 void TForm3::run(std::span<const PanelStep> steps) {

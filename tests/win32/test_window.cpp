@@ -398,9 +398,21 @@ TEST_F(Win32Window, TheLinkTakesAnyMouseButtonAndShowsTheHandCursor) {
     click(ControlId::BitBtn1);
     HWND link = h(ControlId::Label7);
     const UINT presses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_LBUTTONDBLCLK};
+    const int linesBefore = form->LineCount();
     for (UINT press : presses)
         SendMessageA(link, press, press == WM_XBUTTONDOWN ? MAKEWPARAM(0, XBUTTON1) : 0, MAKELPARAM(3, 3));
     ASSERT_EQ(rec.shellCalls.size(), std::size(presses));
+    // The recording shell found no handler: each press says so in the log, with the page's address.
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(linesBefore) + std::size(presses));
+    for (std::size_t i = static_cast<std::size_t>(linesBefore); i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].ends_with(std::string(": The web page ") + EXPECTED_MAKER_PAGE + " could not be opened."))
+            << lines[i];
+    // A page that a handler took adds nothing.
+    rec.shellResult = 42;
+    SendMessageA(link, WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(logLines().size(), lines.size());
+    rec.shellCalls.pop_back();
     for (const auto& call : rec.shellCalls) {
         EXPECT_EQ(call.owner, form->Handle());
         EXPECT_EQ(call.operation, "open");
