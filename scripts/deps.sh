@@ -6,23 +6,22 @@
 #   --test     everything for scripts/test.sh, the Windows part included
 set -euo pipefail
 
+# The Windows program's cross builds (the windows-x64 and windows-x86 presets) and wine64 for their tests.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine fonts-wine xvfb xauth googletest
          iproute2 util-linux cmake make)
-if [[ "${1:-}" == "--windows" ]]; then
-    packages=("${windows[@]}")
-else
+# The Linux program. The default build also configures the tests, so GoogleTest's sources are needed too.
+linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
+       libcanberra-dev libbenchmark-dev fonts-wine librsvg2-bin dpkg-dev file googletest)
+# The tests: namespaces, the bus, the sanitizer and fuzz builds, locales, the desktop files' validators and
+# the accessibility tree of the program on a private X server.
+testing=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind locales
+         desktop-file-utils appstream xvfb x11-utils at-spi2-core python3-pyatspi)
 
-packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
-          libcanberra-dev libbenchmark-dev fonts-wine librsvg2-bin
-          dpkg-dev file)
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(iproute2 util-linux dbus-daemon libdbus-1-3 clang libclang-rt-14-dev valgrind locales googletest
-              "${windows[@]}")
-    # The package and the desktop files: validating the menu entry and the metainfo,
-    # and running the packaged program on a private X server with its accessibility tree.
-    packages+=(desktop-file-utils appstream xvfb x11-utils at-spi2-core python3-pyatspi)
-fi
-fi
+case "${1:-}" in
+--windows) packages=("${windows[@]}") ;;
+--test) packages=("${linux[@]}" "${testing[@]}" "${windows[@]}") ;;
+*) packages=("${linux[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
