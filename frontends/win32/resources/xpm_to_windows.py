@@ -19,8 +19,8 @@ def read_xpm(path):
     width, height, ncolours, cpp = (int(v) for v in rows[0].split()[:4])
     colours = {}
     for row in rows[1 : 1 + ncolours]:
-        code, spec = row[:cpp], row[cpp:].split()
-        value = spec[spec.index("c") + 1]
+        code, keys = row[:cpp], row[cpp:].split()
+        value = keys[keys.index("c") + 1]
         colours[code] = None if value.lower() == "none" else tuple(bytes.fromhex(value[1:7]))
     pixels = []
     for row in rows[1 + ncolours : 1 + ncolours + height]:
