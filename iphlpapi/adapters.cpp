@@ -304,7 +304,7 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;
-            if (lease->expires && *lease->expires >= 0 && *lease->expires <= kLatestLeaseEpoch) {
+            if (lease->expires) {
                 adapter.leaseExpires = *lease->expires;
                 adapter.leaseObtained = leaseObtained(*lease).value_or(0);
             }

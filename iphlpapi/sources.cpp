@@ -100,7 +100,7 @@ std::optional<std::int64_t> parseDhclientTime(const std::vector<std::string_view
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    return static_cast<std::int64_t>(timegm(&tm));
+    return leaseEpoch(static_cast<std::int64_t>(timegm(&tm)));
 }
 
 /// Addresses of a list option: "10.0.0.1, 10.0.0.2" arrives as words with commas in them.
@@ -238,11 +238,15 @@ bool safeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
+std::optional<std::int64_t> leaseEpoch(std::int64_t seconds) {
+    if (seconds < 0 || seconds > kLatestLeaseEpoch)
+        return std::nullopt;
+    return seconds;
+}
+
 std::optional<std::int64_t> parseLeaseEpoch(std::string_view text) {
     const auto value = parseNumber<std::int64_t>(text);
-    if (!value || *value < 0 || *value > kLatestLeaseEpoch)
-        return std::nullopt;
-    return value;
+    return value ? leaseEpoch(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> parseLeaseSeconds(std::string_view text) {

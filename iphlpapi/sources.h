@@ -58,6 +58,8 @@ inline constexpr std::int64_t kLatestLeaseEpoch = 253402300799;
 /// The longest lease: DHCP's lease time is 32 bits wide (all ones meaning a lease without end).
 inline constexpr std::int64_t kLongestLease = 0xFFFFFFFF;
 
+/// A time a lease may name: seconds since the epoch from 0 to kLatestLeaseEpoch; nothing otherwise.
+std::optional<std::int64_t> leaseEpoch(std::int64_t seconds);
 /// Seconds since the epoch as lease files write them: a decimal number from 0 to kLatestLeaseEpoch.
 std::optional<std::int64_t> parseLeaseEpoch(std::string_view text);
 /// A lease time in seconds: a decimal number from 0 to kLongestLease.

@@ -149,6 +149,9 @@ private slots:
                "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
                " option dhcp-lease-time 4294967296; expire epoch 253402300800; }\n"
             << "eth0" << false << "10.0.0.1" << qint64(-1) << qint64(-1) << QStringList{};
+        QTest::newRow("date form past the year 9999")
+            << "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; expire 5 9999/12/31 23:59:60; }\n"
+            << "eth0" << false << "10.0.0.1" << qint64(-1) << qint64(-1) << QStringList{};
         QTest::newRow("largest values in range")
             << "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
                " option dhcp-lease-time 4294967295; expire epoch 253402300799; }\n"
