@@ -103,10 +103,11 @@ HMODULE LoadLibraryA(const char* fileName) {
     const std::string folder = folderOf(executablePath());
     std::string looked;
     for (const char* relative : kModuleFolders) {
-        const std::string path = std::filesystem::path(folder + relative + "/" + so).lexically_normal();
+        const std::filesystem::path dir = std::filesystem::path(folder + relative).lexically_normal();
+        const std::string path = dir / so;
         if (fileExists(path))
             return open(path); // a broken install shows as such, not as the module built in
-        looked += (looked.empty() ? "" : ", ") + std::filesystem::path(folder + relative).lexically_normal().string();
+        looked += (looked.empty() ? "" : ", ") + dir.string();
     }
     BuiltIns& registry = builtIns();
     std::lock_guard lock(registry.mutex);

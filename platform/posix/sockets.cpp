@@ -40,12 +40,13 @@ struct HostEntryStore {
 
 thread_local HostEntryStore store;
 
-bool isOwnName(const char* name) {
+/// The local host's name; empty when it cannot be read.
+std::string ownHostName() {
     char own[256];
     if (::gethostname(own, sizeof own) != 0)
-        return false;
+        return {};
     own[sizeof own - 1] = '\0';
-    return std::strcmp(own, name) == 0;
+    return own;
 }
 
 } // namespace
@@ -82,12 +83,9 @@ const hostent* gethostbyname(const char* name) {
     if (!name)
         return nullptr;
     // An empty name stands for the local host, as with Windows Sockets (and a host whose name is empty).
-    if (!*name || isOwnName(name)) {
+    if (!*name || ownHostName() == name) {
         // The own name is answered from the interfaces, never from DNS or /etc/hosts.
-        char own[256] = "";
-        if (!*name && ::gethostname(own, sizeof own) == 0)
-            own[sizeof own - 1] = '\0';
-        store.name = *name ? name : own;
+        store.name = *name ? name : ownHostName();
         store.addresses = rtnl::hostAddresses();
         if (store.addresses.empty())
             store.addresses.push_back(htonl(INADDR_LOOPBACK));
