@@ -83,20 +83,20 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
 
 void ReportAdapters(const Window& window) {
     TScanState& state = window.state;
-    if (state.IpHelperModule) {
-        state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
-            platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
-        LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
-    }
-
     auto fail = [&window](const std::string& why = {}) {
-        LogEvent(window, why.empty() ? std::string(AdapterCallFailed) : "Call to GetAdaptersInfo failed: " + why + ".");
+        std::string text = AdapterCallFailed;
+        if (!why.empty())
+            text.insert(text.size() - 1, ": " + why); // before the closing full stop
+        LogEvent(window, text);
         LogLine(window.log, AdapterReportClosingLine);
     };
     // A module that is missing or broken is named, so that a broken install does not read as a machine
     // without adapters.
     if (!state.IpHelperModule)
         return fail(state.IpHelperLoadFailure);
+    state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
+        platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
+    LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
     const platform::GetAdaptersInfoFn getAdaptersInfo = state.GetAdaptersInfoEntry;
     if (!getAdaptersInfo)
         return fail("the module " + platform::ModuleFileName(state.IpHelperModule) + " has no GetAdaptersInfo");
