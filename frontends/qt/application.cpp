@@ -4,8 +4,6 @@
 
 #include <QMessageBox>
 
-#include <exception>
-
 namespace wenlo {
 
 namespace {
@@ -45,17 +43,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::HandleException() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        showError(e.what());
-    } catch (...) {
-        showError({});
-    }
-}
-
-void TApplication::showError(const std::string& message) {
-    const std::string text = ErrorMessageText(message);
+    const std::string text = HandledErrorText();
     if (sink_) {
         sink_(text);
         return;

@@ -16,7 +16,7 @@ namespace wenlo {
 inline constexpr const char* ApplicationTitle = ProductTitle;
 /// The application's id: the name of its desktop entry (without ".desktop"), its icon's name, the X11
 /// window class and the Wayland app id, by which docks and compositors match the window to the entry.
-inline constexpr const char* ApplicationId = "io.github.wenlo.Wenlo";
+inline constexpr const char* ApplicationId = ProductAppId;
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -34,7 +34,6 @@ public:
     void setErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
 
 private:
-    void showError(const std::string& message);
     std::function<void(const std::string& text)> sink_;
 };
 

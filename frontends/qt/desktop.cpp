@@ -21,15 +21,12 @@ Services QtServices() {
     };
     s.ShellExecuteA = [](void*, const char* operation, const char* file, const char*, const char*,
                          int) -> std::intptr_t {
-        constexpr std::intptr_t opened = 33;
-        constexpr std::intptr_t errorFileNotFound = 2;
-        constexpr std::intptr_t errorNoAssociation = 31;
         if (!file || (operation && std::strcmp(operation, "open") != 0))
-            return errorNoAssociation;
+            return platform::kShellNoAssociation;
         const QUrl url(QString::fromLocal8Bit(file), QUrl::StrictMode);
         if (!url.isValid() || url.isRelative())
-            return errorFileNotFound;
-        return QDesktopServices::openUrl(url) ? opened : errorNoAssociation;
+            return platform::kShellFileNotFound;
+        return QDesktopServices::openUrl(url) ? platform::kShellStarted : platform::kShellNoAssociation;
     };
     return s;
 }

@@ -2,8 +2,6 @@
 
 #include "ui/errors.h"
 
-#include <exception>
-
 namespace wenlo {
 
 TApplication& Application() {
@@ -12,18 +10,7 @@ TApplication& Application() {
 }
 
 void TApplication::HandleException() {
-    std::string message;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-    }
-    const std::string text = ErrorMessageText(message);
-    if (sink_) {
-        sink_(text);
-        return;
-    }
+    const std::string text = HandledErrorText();
     MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
 }
 

@@ -6,9 +6,6 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <string>
-
 namespace wenlo {
 
 /// The title of the application's message boxes.
@@ -23,8 +20,6 @@ public:
     /// Shows the standard error message for the exception being handled (call from a catch block): a
     /// message box captioned with the title, with the stop icon and an OK button.
     void HandleException();
-    /// Where error messages go instead of the message box (tests).
-    void SetErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
 
     /// Shows the main window as the process's start-up information asks (maximised for
     /// SW_SHOWMAXIMIZED, minimised for SW_SHOWMINNOACTIVE, else normal) and dispatches messages until
@@ -33,9 +28,6 @@ public:
 
     /// The show command that Run uses for a start-up show command (10, SW_SHOWDEFAULT, when none is given).
     static int ShowCommandFor(int startupShowCommand);
-
-private:
-    std::function<void(const std::string& text)> sink_;
 };
 
 /// The one application object of the program.

@@ -42,8 +42,8 @@ ca_context* soundContext() {
         // can play over the network or to a virtual sink) is then the only way to a sound.
         if (!soundCardPresent())
             ca_context_set_driver(c, "pulse");
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID,
-                                "io.github.wenlo.Wenlo", nullptr);
+        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID, WENLO_APP_ID,
+                                nullptr);
         return c;
     }();
     return context;
@@ -65,23 +65,20 @@ void Sleep(unsigned milliseconds) {
 }
 
 std::intptr_t ShellExecuteA(void*, const char* operation, const char* file, const char*, const char*, int) {
-    constexpr std::intptr_t started = 33;
-    constexpr std::intptr_t errorFileNotFound = 2;
-    constexpr std::intptr_t errorNoAssociation = 31;
     if (operation && std::strcmp(operation, "open") != 0)
-        return errorNoAssociation;
+        return kShellNoAssociation;
     if (!file || !*file)
-        return errorFileNotFound;
+        return kShellFileNotFound;
     // The desktop's opener, given the address as its one argument; no shell reads it.
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(file), nullptr};
     pid_t pid = 0;
     const int error = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (error != 0)
-        return error == ENOENT ? errorFileNotFound : errorNoAssociation;
+        return error == ENOENT ? kShellFileNotFound : kShellNoAssociation;
     // The opener runs on its own; a thread of its own collects its exit status.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return started;
+    return kShellStarted;
 }
 
 } // namespace wenlo::platform

@@ -196,32 +196,6 @@ private slots:
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }
 
-    void errorMessageText_data() {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Access denied"
-                                << "Access denied.";
-        QTest::newRow("digit") << "Error 5"
-                               << "Error 5.";
-        QTest::newRow("full stop") << "Done."
-                                   << "Done.";
-        QTest::newRow("exclamation") << "Oops!"
-                                     << "Oops!";
-        QTest::newRow("blank") << "Trailing "
-                               << "Trailing ";
-        QTest::newRow("slash is above the stop") << "a/"
-                                                 << "a/.";
-        QTest::newRow("hyphen is below") << "a-"
-                                         << "a-";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void errorMessageText() {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(QString::fromStdString(ErrorMessageText(message.toStdString())), shown);
-    }
-
     void exceptionInAHandlerIsShownAndTheProgramGoesOn() {
         auto* app = qobject_cast<TApplication*>(qApp);
         QVERIFY(app);
