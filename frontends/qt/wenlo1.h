@@ -51,13 +51,6 @@ public:
     /// What the core's operations reach: this window's state, services, settings and views.
     Window window();
 
-    const Services& services() const {
-        return services_;
-    }
-    const platform::RegionalSettings& regionalSettings() const {
-        return regional_;
-    }
-
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
     void SetHostLine(const std::string& text) override;

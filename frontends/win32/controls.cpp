@@ -182,13 +182,18 @@ void TMemo::AddLine(const std::string& text) {
     replaceSelection(Handle(), end, end, "\r\n" + text);
 }
 
-void TMemo::DeleteLine(int index) {
-    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
-    if (index < 0 || start < 0)
+void TMemo::DeleteLines(int first, int count) {
+    const int lines = LineCount();
+    if (first < 0 || count <= 0 || first >= lines)
         return;
-    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index + 1));
+    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
+    if (start < 0)
+        return;
+    // Up to the start of the first line kept, or to the end when no line is kept.
+    const int kept = std::min(first + count, lines);
+    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
     if (end < 0)
-        end = start + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start));
+        end = GetWindowTextLengthA(Handle());
     replaceSelection(Handle(), start, end, "");
 }
 

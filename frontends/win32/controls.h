@@ -67,8 +67,8 @@ public:
     std::string Line(int index) const;
     /// One new last line: after the last line's break, or after a break added to a last line without one.
     void AddLine(const std::string& text);
-    /// Removes the line at index with its line break.
-    void DeleteLine(int index);
+    /// Removes count lines from line first on (those that exist) with their line breaks, in one edit.
+    void DeleteLines(int first, int count);
 };
 
 /// A push button with a picture left of its caption. With a strip of two pictures the second is shown

@@ -174,8 +174,8 @@ TForm3::~TForm3() {
     Timer1.reset();
     SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
     DestroyWindow(handle_);
-    for (std::size_t i = 0; i < fontCount_; ++i)
-        DeleteObject(fonts_[i]);
+    for (const auto& [key, made] : fonts_)
+        DeleteObject(made);
     if (icon_)
         DestroyIcon(icon_);
     if (smallIcon_)
@@ -204,17 +204,14 @@ TControl* TForm3::control(ControlId id) const {
 }
 
 HFONT TForm3::font(const layout::Font& f) {
-    for (std::size_t i = 0; i < fontCount_; ++i) {
-        if (sameFont(fontKeys_[i], f))
-            return fonts_[i];
+    for (const auto& [key, made] : fonts_) {
+        if (sameFont(key, f))
+            return made;
     }
     HFONT created = CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
                                 f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family);
-    if (fontCount_ < fonts_.size()) {
-        fontKeys_[fontCount_] = f;
-        fonts_[fontCount_++] = created;
-    }
+    fonts_.emplace_back(f, created);
     return created;
 }
 
@@ -452,8 +449,7 @@ void TForm3::AddLine(const std::string& text) {
 }
 
 void TForm3::DeleteLines(int first, int count) {
-    for (int i = 0; i < count && first >= 0 && first < Memo1->LineCount(); ++i)
-        Memo1->DeleteLine(first);
+    Memo1->DeleteLines(first, count);
 }
 
 void TForm3::Reveal() {

@@ -13,7 +13,8 @@
 
 #include <windows.h>
 
-#include <array>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,20 +63,9 @@ public:
     /// The window's child-window id of a control (its ControlId plus FirstControlId).
     static int ChildId(ControlId id);
     static constexpr int FirstControlId = 100;
-    /// The scale in force: the screen's pixels per inch and the window font's text height there.
-    const win32::Scale& scale() const {
-        return scale_;
-    }
 
     /// What the core's operations reach: this window's state, services, settings and views.
     Window window();
-
-    const Services& services() const {
-        return services_;
-    }
-    const platform::RegionalSettings& regionalSettings() const {
-        return regional_;
-    }
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -105,9 +95,8 @@ private:
     platform::RegionalSettings regional_;
     HWND handle_ = nullptr;
     win32::Scale scale_;
-    std::array<HFONT, 8> fonts_{};
-    std::array<layout::Font, 8> fontKeys_{};
-    std::size_t fontCount_ = 0;
+    /// The fonts made for the layout's fonts, each once; deleted with the window.
+    std::vector<std::pair<layout::Font, HFONT>> fonts_;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
 };

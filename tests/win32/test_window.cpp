@@ -105,7 +105,6 @@ protected:
         form = std::make_unique<TForm3>(services, api);
         ShowWindow(form->Handle(), SW_SHOWNORMAL);
     }
-    void TearDown() override { Application().SetErrorSink(nullptr); }
 
     HWND h(ControlId id) const { return form->control(id)->Handle(); }
     void click(ControlId id) { SendMessageA(h(id), BM_CLICK, 0, 0); }
@@ -312,6 +311,7 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
         {"typed", "one", 0, 0, {"typed", "one"}},
         {"a\r\nb\r\n", "c", 0, 1, {"b", "c"}},
         {"a\r\nb\r\nc\r\n", "d", 1, 5, {"a"}},
+        {"a\r\nb\r\nc\r\n", "d", 1, 2, {"a", "d"}},
         {"a\r\nb", "x\ny", 9, 1, {"a", "b", "x y"}},
     };
     for (const Row& row : rows) {
