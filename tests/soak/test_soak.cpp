@@ -189,7 +189,8 @@ private slots:
         } else {
             WENLO_NEED_NETNS();
             NetnsOptions options;
-            options.timeoutMs = 800 * 1000; // far above the run's time; the test's own time-out is 900 s
+            options.timeoutMs =
+                800 * 1000; // far above the run's time, and within the test's own 1800 s after the fake row
             const NetnsResult r = runInNetns(
                 kFixedAdapters,
                 [&] {
