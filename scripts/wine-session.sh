@@ -22,6 +22,19 @@ build="$1"
 shift
 mkdir -p "$build"
 
+# Whatever was started is stopped on the way out, also when a step below fails.
+work=""
+xvfb_pid=""
+peer_holder=""
+cleanup() {
+    [[ -n "${WENLO_WINESERVER:-}" ]] && "$WENLO_WINESERVER" -k >/dev/null 2>&1 || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n "$peer_holder" ]] && kill "$peer_holder" 2>/dev/null || true
+    wait 2>/dev/null || true
+    [[ -n "$work" ]] && rm -rf "$work"
+}
+trap cleanup EXIT
+
 # Enter a private network namespace first, so that wine reads its adapters there.
 if [[ -z "${WENLO_WINE_SESSION:-}" ]]; then
     export WENLO_WINE_SESSION=1
@@ -36,11 +49,19 @@ else
     unshare --net sleep infinity </dev/null >/dev/null 2>&1 &
     peer_holder=$!
     own_ns="$(readlink /proc/$$/ns/net)"
-    for _ in $(seq 250); do
+    # Until the holder has entered its namespace, its namespace is still ours: wait for that state, and
+    # give up with a message (never go on with both ends of the pair here) if it cannot get there.
+    holder_ns=""
+    for _ in $(seq 3000); do
         holder_ns="$(readlink "/proc/$peer_holder/ns/net" 2>/dev/null || true)"
         [[ -n "$holder_ns" && "$holder_ns" != "$own_ns" ]] && break
+        kill -0 "$peer_holder" 2>/dev/null || break
         sleep 0.02
     done
+    if [[ -z "$holder_ns" || "$holder_ns" == "$own_ns" ]]; then
+        echo "wine-session: the veth peer's namespace did not come up" >&2
+        exit 1
+    fi
     ip link set lo up
     ip link add wenlo0 address 02:00:00:77:00:05 type veth peer name wenlo1 netns "/proc/$peer_holder/ns/net"
     nsenter --net="/proc/$peer_holder/ns/net" ip link set wenlo1 up
@@ -52,15 +73,6 @@ fi
 
 wenlo_wine_env "$build"
 work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-    "$WENLO_WINESERVER" -k >/dev/null 2>&1 || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    [[ -n "${peer_holder:-}" ]] && kill "$peer_holder" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 mkdir -p "$work/bin"
 export WENLO_WINE_OPENED="$work/opened.txt"
