@@ -12,7 +12,8 @@ using FARPROC = void (*)();
 /// name: on POSIX lib<name in lower case, without ".dll">.so, looked for beside the executable and
 /// then in ../lib/wenlo relative to the executable's folder. When no such file exists, a module of
 /// that name linked into the program (RegisterBuiltInModule) is used. A file that exists but cannot
-/// be loaded is not passed over. A name with a folder is opened as it stands.
+/// be loaded is not passed over. On Windows such a name is a system module, loaded from System32 alone
+/// (never from the program's or the current folder). A name with a folder is opened as it stands.
 /// Returns null when the module cannot be loaded; ModuleLoadFailure then says why.
 HMODULE LoadLibraryA(const char* fileName);
 /// Address of an exported function, or null.
