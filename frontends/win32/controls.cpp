@@ -1,6 +1,7 @@
 #include "frontends/win32/controls.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace wenlo {
@@ -264,6 +265,8 @@ void TTimer::SetInterval(unsigned milliseconds) {
 void TTimer::start() {
     id_ = nextId_++;
     enabled_ = api_.SetTimer(owner_, id_, interval_) != 0;
+    if (!enabled_)
+        throw std::runtime_error(NoTimerLeftText);
 }
 
 void TTimer::stop() {

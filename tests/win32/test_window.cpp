@@ -494,3 +494,43 @@ TEST(Win32Errors, AnExceptionEscapingAHandlerShowsTheStandardErrorBoxAndTheProgr
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
 }
+
+TEST(Win32Errors, ATimerThatCannotBeMadeShowsNotEnoughTimersAndTheTimerGivesNoTicks) {
+    struct Row {
+        const char* action;
+        std::function<void(TForm3&)> before;
+        ControlId pressed;
+        ControlId shownAfter;
+    };
+    const Row rows[] = {
+        {"leaving About", [](TForm3& f) { SendMessageA(f.BitBtn1->Handle(), BM_CLICK, 0, 0); }, ControlId::AboutOkBtn,
+         ControlId::MainPanel},
+        {"START with tracking on", [](TForm3& f) { f.ScanState.TrackingOn = 1; }, ControlId::BitBtn3,
+         ControlId::MainPanel},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        FakeHost host;
+        Recorder rec;
+        int asked = 0;
+        TTimer::Api refusing{[&asked](HWND, UINT_PTR, UINT) -> UINT_PTR {
+                                 ++asked;
+                                 return 0;
+                             },
+                             [](HWND, UINT_PTR) { return TRUE; }};
+        TForm3 form(recordingServices(host, rec), refusing);
+        row.before(form);
+        std::string shown;
+        {
+            MessageBoxReader reader;
+            SendMessageA(form.control(row.pressed)->Handle(), BM_CLICK, 0, 0);
+            shown = reader.text();
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(shown, "Not enough timers available.");
+        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_EQ(form.Timer1->Id(), 0u);
+        EXPECT_TRUE(IsWindowVisible(form.control(row.shownAfter)->Handle()));
+        EXPECT_TRUE(IsWindow(form.Handle()));
+    }
+}
