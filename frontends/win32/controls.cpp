@@ -158,13 +158,14 @@ std::string TMemo::Line(int index) const {
     const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
     if (start < 0)
         return {};
+    // The length counts characters (UTF-16 units); in UTF-8 each takes up to three bytes.
     const auto length = static_cast<std::size_t>(send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start)));
     // EM_GETLINE reads the buffer's size from its first word.
-    std::vector<char> buffer(std::max<std::size_t>(length + 1, sizeof(WORD)));
+    std::vector<char> buffer(std::max<std::size_t>(3 * length + 1, sizeof(WORD)));
     *reinterpret_cast<WORD*>(buffer.data()) = static_cast<WORD>(std::min<std::size_t>(buffer.size(), 0xFFFF));
     const auto copied = static_cast<std::size_t>(
         send(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())));
-    return std::string(buffer.data(), std::min(copied, length));
+    return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
 void TMemo::AddLine(const std::string& text) {

@@ -232,8 +232,9 @@ TEST(Program, TheExecutableCarriesItsVersionAndIcon) {
     ASSERT_NE(manifest, nullptr);
     const std::string xml(static_cast<const char*>(LockResource(LoadResource(image, manifest))),
                           SizeofResource(image, manifest));
-    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             "level=\"asInvoker\" uiAccess=\"false\"", ">true</dpiAware>"})
+    for (const char* part :
+         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\" uiAccess=\"false\"",
+          ">true</dpiAware>", ">PerMonitorV2, system</dpiAwareness>", ">UTF-8</activeCodePage>"})
         EXPECT_NE(xml.find(part), std::string::npos) << part;
     FreeLibrary(image);
 }

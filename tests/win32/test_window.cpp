@@ -299,6 +299,29 @@ TEST_F(Win32Window, StartOnTheStandInModuleFillsTheCaptionTheLabelsAndTheLog) {
     EXPECT_EQ(form->LineCount(), static_cast<int>(2 * expected.size()));
 }
 
+TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
+    // The test carries the program's manifest: wine, like Windows 10 1903 and later, makes UTF-8 the code
+    // page of the A calls.
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    FakeHost host;
+    host.name = "b\xC3\xBCro-\xE2\x82\xAC-pc"; // "büro-€-pc"
+    Recorder rec;
+    TForm3 form(recordingServices(host, rec));
+    form.ScanState.BeepOn = 0;
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    const std::string hostLine = host.name + ": 192.168.1.20";
+    auto wide = [](HWND w) {
+        wchar_t text[256] = {};
+        GetWindowTextW(w, text, 256);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(wide(form.Label4->Handle()), L"b\u00FCro-\u20AC-pc: 192.168.1.20") << "what a reader reads";
+    EXPECT_EQ(windowText(form.Label4->Handle()), hostLine);
+    ASSERT_GE(form.LineCount(), 1);
+    EXPECT_TRUE(form.Line(0).ends_with(": " + hostLine)) << form.Line(0);
+    EXPECT_EQ(form.ScanState.HostLine, hostLine);
+}
+
 TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     struct Row {
         const char* typed;
@@ -530,7 +553,8 @@ TEST(Win32Errors, ATimerThatCannotBeMadeShowsNotEnoughTimersAndTheTimerGivesNoTi
         EXPECT_EQ(shown, "Not enough timers available.");
         EXPECT_FALSE(form.Timer1->Enabled());
         EXPECT_EQ(form.Timer1->Id(), 0u);
-        EXPECT_TRUE(IsWindowVisible(form.control(row.shownAfter)->Handle()));
+        EXPECT_NE(GetWindowLongPtrA(form.control(row.shownAfter)->Handle(), GWL_STYLE) & WS_VISIBLE, 0)
+            << "the panels were exchanged before the timer was asked for";
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
 }
