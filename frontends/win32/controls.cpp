@@ -112,20 +112,14 @@ const char* TPanel::ClassName(HINSTANCE instance) {
 namespace {
 
 // The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto base = reinterpret_cast<WNDPROC>(GetPropA(memo, "WenloBaseProc"));
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
     if (message == WM_GETDLGCODE) {
-        LRESULT code = CallWindowProcA(base, memo, message, wParam, lParam);
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
-            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-        return code;
+            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        RemovePropA(memo, "WenloBaseProc");
-    }
-    return CallWindowProcA(base, memo, message, wParam, lParam);
+    return result;
 }
 
 LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -140,8 +134,7 @@ void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& te
 } // namespace
 
 TMemo::TMemo(HWND handle) : TControl(handle) {
-    SetPropA(handle, "WenloBaseProc",
-             reinterpret_cast<HANDLE>(SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memoProc))));
+    win32::Subclass(handle, memoProc);
 }
 
 int TMemo::LineCount() const {
@@ -201,25 +194,28 @@ void TMemo::DeleteLines(int first, int count) {
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------
 
-TBitBtn::TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled)
-    : TControl(handle), normal_(normal), disabled_(disabled ? disabled : normal) {
-    SendMessageA(handle, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
-}
-
-TBitBtn::~TBitBtn() {
-    if (disabled_ && disabled_ != normal_)
-        DeleteObject(disabled_);
-    if (normal_)
-        DeleteObject(normal_);
-}
-
 void TBitBtn::SetEnabled(bool on) {
     TControl::SetEnabled(on);
-    SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
+    ShowPictures();
 }
 
-HBITMAP TBitBtn::Picture() const {
-    return Enabled() ? normal_ : disabled_;
+void TBitBtn::SetPictures(win32::ImageListHandle normal, win32::ImageListHandle disabled, int margin) {
+    normal_ = std::move(normal);
+    disabled_ = std::move(disabled);
+    margin_ = margin;
+    ShowPictures();
+}
+
+HIMAGELIST TBitBtn::Pictures() const {
+    return Enabled() || !disabled_ ? normal_.get() : disabled_.get();
+}
+
+void TBitBtn::ShowPictures() {
+    BUTTON_IMAGELIST shown{};
+    shown.himl = Pictures();
+    shown.margin = RECT{margin_, 0, margin_, 0};
+    shown.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+    SendMessageA(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&shown));
 }
 
 // ---- TCheckBox ---------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // The window's controls as the standard Win32 controls (STATIC, BUTTON, EDIT) and child windows, each a
 // thin owner of its window handle, and the tracking timer on SetTimer.
 
+#include "frontends/win32/commoncontrols.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -71,19 +73,25 @@ public:
     void DeleteLines(int first, int count);
 };
 
-/// A push button with a picture left of its caption. With a strip of two pictures the second is shown
-/// while the button is disabled.
+/// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that
+/// it keeps its transparency on any face). With a strip of two pictures the second is shown while the
+/// button is disabled.
 class TBitBtn : public TControl {
 public:
-    TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled);
-    ~TBitBtn() override;
+    using TControl::TControl;
     void SetEnabled(bool on) override;
-    /// The picture the button shows now.
-    HBITMAP Picture() const;
+    /// Takes the pictures (disabled may be empty: the normal one then serves) and shows the one for the
+    /// button's state, margin pixels left and right of it.
+    void SetPictures(win32::ImageListHandle normal, win32::ImageListHandle disabled, int margin);
+    /// The image list the button shows now.
+    HIMAGELIST Pictures() const;
+    /// Hands the pictures to the button again (after a change of visual style).
+    void ShowPictures();
 
 private:
-    HBITMAP normal_;
-    HBITMAP disabled_;
+    win32::ImageListHandle normal_;
+    win32::ImageListHandle disabled_;
+    int margin_ = 0;
 };
 
 /// A check box with its caption right of the box.

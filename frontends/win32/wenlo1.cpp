@@ -1,6 +1,8 @@
 #include "frontends/win32/wenlo1.h"
 
 #include "frontends/win32/application.h"
+#include "frontends/win32/commoncontrols.h"
+#include "frontends/win32/pictures.h"
 #include "inspect/adapters.h"
 #include "inspect/address.h"
 #include "inspect/tracking.h"
@@ -42,77 +44,21 @@ std::string resourceName(const char* key) {
     return name;
 }
 
-/// The colour that stands for "transparent" in the pictures' colour tables.
-constexpr COLORREF kTransparentKey = RGB(255, 0, 255);
-
-/// A picture strip from the resources, its transparent colour replaced by the button face.
-HBITMAP loadStrip(const char* key) {
-    auto* strip = static_cast<HBITMAP>(
-        LoadImageA(instance(), resourceName(key).c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!strip)
-        return nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, strip);
-    RGBQUAD table[256];
-    const UINT entries = GetDIBColorTable(dc, 0, 256, table);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (UINT i = 0; i < entries; ++i) {
-        if (RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue) == kTransparentKey)
-            table[i] = RGBQUAD{GetBValue(face), GetGValue(face), GetRValue(face), 0};
-    }
-    SetDIBColorTable(dc, 0, entries, table);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return strip;
-}
-
-/// The picture at index of a strip of square pictures of side size.
-HBITMAP cutPicture(HBITMAP strip, int index, int size) {
-    HDC screen = GetDC(nullptr);
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    HBITMAP picture = CreateCompatibleBitmap(screen, size, size);
-    HGDIOBJ oldFrom = SelectObject(from, strip);
-    HGDIOBJ oldTo = SelectObject(to, picture);
-    BitBlt(to, 0, 0, size, size, from, index * size, 0, SRCCOPY);
-    SelectObject(to, oldTo);
-    SelectObject(from, oldFrom);
-    DeleteDC(to);
-    DeleteDC(from);
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
-
 /// The size of a caption in a font: its text extent, one text height high.
 SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, font);
+    win32::WindowDC dc(control);
+    win32::Selection selected(dc.get(), font);
     SIZE size{0, 0};
     if (!caption.empty())
-        GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    GetTextMetricsA(dc.get(), &metrics);
     size.cy = metrics.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
     return size;
 }
 
-template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w, const layout::Control&) {
+template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
-}
-
-// A button takes its pictures: one, or the normal and the disabled one of a strip of two.
-void makeControl(std::unique_ptr<TBitBtn>& slot, HWND w, const layout::Control& c) {
-    HBITMAP strip = c.glyph ? loadStrip(c.glyph) : nullptr;
-    HBITMAP normal = strip;
-    HBITMAP disabled = nullptr;
-    if (strip && c.numGlyphs > 1) {
-        normal = cutPicture(strip, 0, c.glyphSize);
-        disabled = cutPicture(strip, 1, c.glyphSize);
-        DeleteObject(strip);
-    }
-    slot = std::make_unique<TBitBtn>(w, normal, disabled);
 }
 
 bool sameFont(const layout::Font& a, const layout::Font& b) {
@@ -120,17 +66,34 @@ bool sameFont(const layout::Font& a, const layout::Font& b) {
            a.underline == b.underline;
 }
 
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
 } // namespace
 
-TForm3::TForm3(Services services, TTimer::Api timerApi) : services_(std::move(services)) {
+void win32::detail::destroyFormWindow(HWND window) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+}
+
+TForm3::CreateChild TForm3::SystemCreateChild() {
+    return [](ControlId, DWORD exStyle, const char* windowClass, const char* caption, DWORD style, HWND parent,
+              int childId) {
+        return CreateWindowExA(exStyle, windowClass, caption, style, 0, 0, 0, 0, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), instance(), nullptr);
+    };
+}
+
+TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
+    : services_(std::move(services)), createChild_(std::move(createChild)) {
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
 
     const layout::FormRow& f = layout::form();
     const std::string icon = std::string(f.icon) == "wenlo" ? "MAINICON" : resourceName(f.icon);
-    icon_ = static_cast<HICON>(
-        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    icon_.reset(static_cast<HICON>(
+        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0)));
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -144,19 +107,23 @@ TForm3::TForm3(Services services, TTimer::Api timerApi) : services_(std::move(se
     }();
     (void)registered;
 
-    scale_ = win32::ScreenScale(f.font.family, f.font.points);
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, scale_(f.clientWidth), scale_(f.clientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    handle_ = CreateWindowExA(exStyle, ClassName, f.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance(), this);
+    // Made at the system's scale, then laid out at the scale of the screen it opened on.
+    const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
+    const SIZE guessed = frameSize(guess);
+    CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
+                    guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
-    applyLayout();
+    for (const layout::Control& c : layout::controls())
+        createControl(c);
+    orderTabStops();
+    layOut(win32::WindowPixelsPerInch(handle_));
+    const SIZE size = frameSize(scale_);
+    SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(5000);
@@ -172,14 +139,13 @@ TForm3::~TForm3() {
         Application().HandleException();
     }
     Timer1.reset();
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-    DestroyWindow(handle_);
-    for (const auto& [key, made] : fonts_)
-        DeleteObject(made);
-    if (icon_)
-        DestroyIcon(icon_);
-    if (smallIcon_)
-        DestroyIcon(smallIcon_);
+    window_.reset();
+    handle_ = nullptr;
+}
+
+SIZE TForm3::frameSize(const win32::Scale& scale) const {
+    const layout::FormRow& f = layout::form();
+    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), kFormStyle, kFormExStyle, scale.pixelsPerInch);
 }
 
 Window TForm3::window() {
@@ -206,13 +172,15 @@ TControl* TForm3::control(ControlId id) const {
 HFONT TForm3::font(const layout::Font& f) {
     for (const auto& [key, made] : fonts_) {
         if (sameFont(key, f))
-            return made;
+            return made.get();
     }
-    HFONT created = CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family);
-    fonts_.emplace_back(f, created);
-    return created;
+    win32::FontHandle created(CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                          f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family));
+    if (!created)
+        throw std::runtime_error(std::string("The font ") + f.family + " cannot be made");
+    fonts_.emplace_back(f, std::move(created));
+    return fonts_.back().second.get();
 }
 
 void TForm3::createControl(const layout::Control& c) {
@@ -250,25 +218,16 @@ void TForm3::createControl(const layout::Control& c) {
     }
 
     const std::string caption = c.caption ? c.caption : "";
-    HWND w = CreateWindowExA(exStyle, windowClass, caption.c_str(), style, scale_(c.left), scale_(c.top),
-                             scale_(c.width), scale_(c.height), parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ChildId(c.id))), instance(), nullptr);
+    HWND w = createChild_(c.id, exStyle, windowClass, caption.c_str(), style, parent, ChildId(c.id));
     if (!w)
         throw std::runtime_error(std::string("The control ") + ControlName(c.id) + " cannot be created");
-    HFONT controlFont = font(c.font);
-    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
     if (c.parent == Form)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // later siblings lie above
-
-    if ((kind == layout::Kind::Label || kind == layout::Kind::StaticText) && c.autoSize) {
-        const SIZE size = captionSize(w, controlFont, caption);
-        SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 
     switch (c.id) {
 #define WENLO_MAKE_CONTROL(name, kindName)                                                                             \
     case ControlId::name:                                                                                              \
-        makeControl(name, w, c);                                                                                       \
+        makeControl(name, w);                                                                                          \
         break;
         WENLO_CONTROLS(WENLO_MAKE_CONTROL)
 #undef WENLO_MAKE_CONTROL
@@ -280,19 +239,55 @@ void TForm3::createControl(const layout::Control& c) {
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (c.id == kLinkControl)
-        SetPropA(w, "WenloBaseProc",
-                 reinterpret_cast<HANDLE>(
-                     SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm3::linkProc))));
+        win32::Subclass(w, &TForm3::linkProc);
 }
 
-void TForm3::applyLayout() {
-    for (const layout::Control& c : layout::controls())
-        createControl(c);
-    orderTabStops();
+void TForm3::layOut(int pixelsPerInch) {
+    const layout::FormRow& f = layout::form();
+    scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
+    // The fonts of the scale before go once every control has its new one.
+    const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
+    fonts_.clear();
+    for (const layout::Control& c : layout::controls()) {
+        TControl* t = control(c.id);
+        const HFONT controlFont = font(c.font);
+        SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
+        const layout::Kind kind = layout::KindOf(c.id);
+        SIZE size{scale_(c.width), scale_(c.height)};
+        const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
+        if (text && c.autoSize) {
+            size = captionSize(t->Handle(), controlFont, t->Text());
+        } else if (text || kind == layout::Kind::CheckBox) {
+            // The box scales with the window's font, the caption with its own: never less than one line.
+            size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);
+        }
+        SetWindowPos(t->Handle(), nullptr, scale_(c.left), scale_(c.top), size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (kind == layout::Kind::BitBtn)
+            makePictures(c, static_cast<TBitBtn&>(*t));
+    }
+    RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-// Dialog-style keyboard handling moves through the children of a panel in their z-order: put the controls
-// that take the focus first, in the order of their TabOrder.
+// A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
+// pixel), within the button's height less its edges.
+void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
+    if (!c.glyph)
+        return;
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> strip = win32::LoadStrip(instance(), resourceName(c.glyph).c_str(), width, height);
+    if (strip.empty())
+        throw std::runtime_error(std::string("The picture ") + c.glyph + " cannot be loaded");
+    const int edge = std::max(2, scale_(2));
+    const int side = win32::PictureSide(scale_(c.glyphSize), scale_(c.height), edge);
+    auto picture = [&](int index) {
+        return win32::MakeImageList(
+            win32::ScalePicture(win32::CutPicture(strip, width, height, c.glyphSize, index), side));
+    };
+    button.SetPictures(picture(0), c.numGlyphs > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
+}
+
 void TForm3::orderTabStops() {
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
@@ -323,16 +318,23 @@ LRESULT CALLBACK TForm3::windowProc(HWND window, UINT message, WPARAM wParam, LP
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* form = static_cast<TForm3*>(create->lpCreateParams);
         form->handle_ = window;
+        form->window_.reset(window);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form)
         return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // Destroyed by the system (not by its owner): the object lets go of it.
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        form->window_.release();
+        form->handle_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
     return form->handle(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto base = reinterpret_cast<WNDPROC>(GetPropA(link, "WenloBaseProc"));
+LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -349,14 +351,10 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        RemovePropA(link, "WenloBaseProc");
-        break;
     default:
         break;
     }
-    return CallWindowProcA(base, link, message, wParam, lParam);
+    return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
 }
 
 LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -386,6 +384,36 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (Timer1 && Timer1->HandleTimerMessage(wParam))
             return 0;
+        break;
+    case WM_GETDPISCALEDSIZE: {
+        // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
+        const layout::FormRow& f = layout::form();
+        *reinterpret_cast<SIZE*>(lParam) =
+            frameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
+        return TRUE;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another resolution (or its resolution changed): every control again from
+        // the layout table at the new scale, in the rectangle the system suggests.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        layOut(HIWORD(wParam));
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+        // The common controls learn of new colours from their parent.
+        for (const layout::Control& c : layout::controls())
+            SendMessageA(control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    case WM_THEMECHANGED:
+        // Another visual style (or none): the buttons place their pictures for it again.
+        for (const layout::Control& c : layout::controls()) {
+            if (layout::KindOf(c.id) == layout::Kind::BitBtn)
+                static_cast<TBitBtn*>(control(c.id))->ShowPictures();
+        }
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
         break;
     case WM_ACTIVATE:
         // As a dialog does: the focus goes back to the control that had it, or to the first tab stop.

@@ -167,12 +167,12 @@ RECT placeOf(HWND w) {
 
 } // namespace
 
-TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
+TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
     struct Row {
         DWORD ppi;
         int textHeight; ///< 0: measured here for the rule's font height
     };
-    const Row rows[] = {{120, 16}, {144, 0}};
+    const Row rows[] = {{96, 0}, {120, 16}, {144, 0}, {192, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.ppi);
         setLogPixels(row.ppi);
@@ -189,13 +189,22 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
         EXPECT_EQ(client.right, scaled(794));
         EXPECT_EQ(client.bottom, scaled(316));
         for (const layout::Control& c : layout::controls()) {
-            if (!c.autoSize) {
-                const RECT r = placeOf(program.control(c.id));
-                EXPECT_EQ(r.left, scaled(c.left)) << ControlName(c.id);
-                EXPECT_EQ(r.top, scaled(c.top)) << ControlName(c.id);
-                EXPECT_EQ(r.right - r.left, scaled(c.width)) << ControlName(c.id);
-                EXPECT_EQ(r.bottom - r.top, scaled(c.height)) << ControlName(c.id);
-            }
+            SCOPED_TRACE(ControlName(c.id));
+            const RECT r = placeOf(program.control(c.id));
+            RECT parent;
+            GetClientRect(GetParent(program.control(c.id)), &parent);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)
+                << "inside its parent";
+            if (c.autoSize)
+                continue;
+            EXPECT_EQ(r.left, scaled(c.left));
+            EXPECT_EQ(r.top, scaled(c.top));
+            EXPECT_EQ(r.right - r.left, scaled(c.width));
+            const layout::Kind kind = layout::KindOf(c.id);
+            if (kind == layout::Kind::Label || kind == layout::Kind::StaticText || kind == layout::Kind::CheckBox)
+                EXPECT_GE(r.bottom - r.top, scaled(c.height)) << "one line at least";
+            else
+                EXPECT_EQ(r.bottom - r.top, scaled(c.height));
         }
         EXPECT_EQ(program.Close(), 0u);
     }
