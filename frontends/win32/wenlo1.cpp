@@ -57,6 +57,48 @@ SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
     return size;
 }
 
+/// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
+/// the last column that differs from the background ends it. Windows draws a caption as wide as its
+/// measured extent; wine's static control draws bold Tahoma wider than that.
+int paintedWidth(HWND control, int measuredWidth, int height) {
+    if (measuredWidth <= 0 || height <= 0)
+        return 0;
+    const int width = 2 * measuredWidth + 16;
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    win32::MemoryDC dc(CreateCompatibleDC(nullptr));
+    win32::BitmapHandle canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    int painted = 0;
+    if (dc && canvas && bits) {
+        win32::Selection selected(dc.get(), canvas.get());
+        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        const std::uint32_t background = pixels[width - 1];
+        for (int y = 0; y < height; ++y) {
+            for (int x = width - 1; x >= painted; --x) {
+                if (pixels[y * width + x] != background) {
+                    painted = x + 1;
+                    break;
+                }
+            }
+        }
+    }
+    SetWindowPos(control, nullptr, 0, 0, place.right - place.left, place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return painted;
+}
+
 template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
@@ -257,6 +299,7 @@ void TForm3::layOut(int pixelsPerInch) {
         const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
         if (text && c.autoSize) {
             size = captionSize(t->Handle(), controlFont, t->Text());
+            size.cx = std::max<LONG>(size.cx, paintedWidth(t->Handle(), size.cx, size.cy));
         } else if (text || kind == layout::Kind::CheckBox) {
             // The box scales with the window's font, the caption with its own: never less than one line.
             size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);

@@ -85,6 +85,32 @@ bool holdsOneLine(const layout::Control& c) {
     return kind == layout::Kind::Label || kind == layout::Kind::StaticText || kind == layout::Kind::CheckBox;
 }
 
+/// The last column in which a label draws its caption when it has room to spare (50 px more, for the
+/// painting only), or -1 for none: a caption drawn whole ends left of the label's own width.
+int paintedRight(HWND label) {
+    RECT r;
+    GetClientRect(label, &r);
+    const int width = r.right + 50, height = r.bottom;
+    SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    SendMessageA(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF background = GetPixel(dc, width - 1, 0);
+    int last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = last + 1; x < width; ++x)
+            if (GetPixel(dc, x, y) != background)
+                last = x;
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    SetWindowPos(label, nullptr, 0, 0, r.right, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return last;
+}
+
 /// The image list a button shows (BCM_GETIMAGELIST).
 HIMAGELIST shownPictures(HWND button) {
     BUTTON_IMAGELIST shown{};
@@ -245,7 +271,12 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.width), scaled(c.height)};
         if (holdsOneLine(c))
             expected.cy = std::max(expected.cy, extentIn(w, "").cy);
-        EXPECT_EQ(r.right - r.left, expected.cx);
+        if (sizesToCaption) {
+            EXPECT_GE(r.right - r.left, expected.cx);
+            EXPECT_LT(paintedRight(w), r.right - r.left) << "the caption drawn whole";
+        } else {
+            EXPECT_EQ(r.right - r.left, expected.cx);
+        }
         EXPECT_EQ(r.bottom - r.top, expected.cy);
 
         LOGFONTA font{};
@@ -744,6 +775,7 @@ void expectWholeLayout(TForm3& form) {
         switch (layout::KindOf(c.id)) {
         case layout::Kind::Label:
             EXPECT_LE(text.cx, width) << caption;
+            EXPECT_LT(paintedRight(w), width) << "drawn whole: " << caption;
             EXPECT_LE(text.cy, height) << caption;
             break;
         case layout::Kind::StaticText: {
