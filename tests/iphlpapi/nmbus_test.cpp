@@ -23,11 +23,13 @@ namespace {
 
 constexpr const char* kBusAddress = "unix:path=/run/wenlo-test-bus";
 
-/// How the stand-in NetworkManager answers: as NetworkManager does, or with an object path sent as a
-/// plain string (of text that is a path, or of text that is none).
+/// How the stand-in NetworkManager answers about v0: as NetworkManager does, or with an object path sent
+/// as a plain string (of text that is a path, or of text that is none). It always answers properly
+/// about v2, which the module asks about after v0.
 enum class Answers { Proper, DeviceAsString, DeviceAsNonPath, ConfigAsNonPath };
 
-/// Answers the three questions the module asks NetworkManager, for the interface "v0" only.
+/// Answers the three questions the module asks NetworkManager, for the interfaces v0 (device 7, its
+/// configuration 3) and v2 (device 8, configuration 4) only.
 class FakeNetworkManager : public QDBusVirtualObject {
 public:
     explicit FakeNetworkManager(Answers answers) : answers_(answers) {}
@@ -37,29 +39,46 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString member = message.member();
         const QString path = message.path();
-        const QString device = "/org/freedesktop/NetworkManager/Devices/7";
-        const QString config = "/org/freedesktop/NetworkManager/DHCP4Config/3";
+        const QString property = message.arguments().value(1).toString();
+        const QString devices = "/org/freedesktop/NetworkManager/Devices/";
+        const QString configs = "/org/freedesktop/NetworkManager/DHCP4Config/";
+        auto pathReply = [&](const QString& objectPath) {
+            return message.createReply(QVariant::fromValue(QDBusObjectPath(objectPath)));
+        };
+        auto variantReply = [&](const QVariant& value) {
+            return message.createReply(QVariant::fromValue(QDBusVariant(value)));
+        };
+        auto options = [](const char* prefix) {
+            const QString p = prefix;
+            return QVariantMap{{"dhcp_server_identifier", p + ".254"},
+                               {"dhcp_lease_time", "1800"},
+                               {"expiry", "1900000000"},
+                               {"ip_address", p + ".7"},
+                               {"netbios_name_servers", p + ".20 " + p + ".21"}};
+        };
         QDBusMessage reply;
         if (member == "GetDeviceByIpIface") {
-            if (message.arguments().value(0).toString() != "v0")
+            const QString name = message.arguments().value(0).toString();
+            if (name == "v2")
+                reply = pathReply(devices + "8");
+            else if (name != "v0")
                 reply = message.createErrorReply("org.freedesktop.NetworkManager.UnknownDevice", "no such device");
             else if (answers_ == Answers::DeviceAsString)
-                reply = message.createReply(device);
+                reply = message.createReply(devices + "7");
             else if (answers_ == Answers::DeviceAsNonPath)
                 reply = message.createReply(QString("Devices 7"));
             else
-                reply = message.createReply(QVariant::fromValue(QDBusObjectPath(device)));
-        } else if (member == "Get" && path.endsWith("/Devices/7") && message.arguments().value(1) == "Dhcp4Config") {
-            reply = message.createReply(QVariant::fromValue(
-                QDBusVariant(answers_ == Answers::ConfigAsNonPath ? QVariant(QString("DHCP4Config 3"))
-                                                                  : QVariant::fromValue(QDBusObjectPath(config)))));
-        } else if (member == "Get" && path.endsWith("/DHCP4Config/3") && message.arguments().value(1) == "Options") {
-            const QVariantMap options{{"dhcp_server_identifier", "10.5.0.254"},
-                                      {"dhcp_lease_time", "1800"},
-                                      {"expiry", "1900000000"},
-                                      {"ip_address", "10.5.0.7"},
-                                      {"netbios_name_servers", "10.5.0.20 10.5.0.21"}};
-            reply = message.createReply(QVariant::fromValue(QDBusVariant(options)));
+                reply = pathReply(devices + "7");
+        } else if (member == "Get" && path == devices + "7" && property == "Dhcp4Config") {
+            reply = variantReply(answers_ == Answers::ConfigAsNonPath
+                                     ? QVariant(QString("DHCP4Config 3"))
+                                     : QVariant::fromValue(QDBusObjectPath(configs + "3")));
+        } else if (member == "Get" && path == devices + "8" && property == "Dhcp4Config") {
+            reply = variantReply(QVariant::fromValue(QDBusObjectPath(configs + "4")));
+        } else if (member == "Get" && path == configs + "3" && property == "Options") {
+            reply = variantReply(options("10.5.0"));
+        } else if (member == "Get" && path == configs + "4" && property == "Options") {
+            reply = variantReply(options("10.8.0"));
         } else {
             reply = message.createErrorReply(QDBusError::UnknownMethod, member);
         }
@@ -73,6 +92,7 @@ private:
 
 /// In a child process: joins the bus, takes NetworkManager's name, says so on ready, serves until killed.
 [[noreturn]] void serveFakeNetworkManager(int ready, Answers answers) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the namespace's child, also when the module brings it down
     // The test's application object came along with the fork; its event loop serves the bus here.
     QDBusConnection bus = QDBusConnection::connectToBus(kBusAddress, "fake-nm");
     FakeNetworkManager manager(answers);
@@ -203,8 +223,8 @@ private slots:
         // Linux takes any bytes but '/' in a name; libdbus takes only UTF-8 (and aborts on anything else).
         // The interface that has such a name goes without the bus's data; the others still have it.
         QTest::newRow("an interface whose name is not UTF-8") << Answers::Proper << true << true;
-        // An object path that comes as a plain string is not one, whatever the text: libdbus aborts when
-        // asked to send to a path that is none.
+        // An object path that comes as a plain string is not one, whatever the text (libdbus aborts when
+        // asked to send to a path that is none): v0 goes without the bus's data, v2 still has it.
         QTest::newRow("device as a plain string") << Answers::DeviceAsString << false << false;
         QTest::newRow("device as a plain string that is no path") << Answers::DeviceAsNonPath << false << false;
         QTest::newRow("configuration as a plain string that is no path") << Answers::ConfigAsNonPath << false << false;
@@ -235,6 +255,8 @@ private slots:
                                       "ip link add v0 type veth peer name v1",
                                       "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
                                       "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
+                                      "ip link add v2 type veth peer name v3",
+                                      "ip addr add 10.8.0.7/24 dev v2 valid_lft 1800 preferred_lft 1800",
                                       // Last, so that no failing command leaves it running; the body stops it.
                                       "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork "
                                       "--nopidfile --print-pid >/run/wenlo-test-bus.pid",
@@ -258,6 +280,9 @@ private slots:
             QCOMPARE(v0["server"].toString(), QString("0.0.0.0"));
             QCOMPARE(v0["wins1"].toString(), QString("0.0.0.0"));
         }
+        // Asked about after v0, whatever came of that.
+        QCOMPARE(out["v2"].toObject()["server"].toString(), QString("10.8.0.254"));
+        QCOMPARE(out["v2"].toObject()["wins2"].toString(), QString("10.8.0.21"));
         // NetworkManager does not know v1: dynamic, but without a server.
         const QJsonObject v1 = out["v1"].toObject();
         QCOMPARE(v1["dhcp"].toInt(), 1);
