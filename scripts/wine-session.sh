@@ -2,7 +2,8 @@
 # Runs a command (normally ctest) inside one wine session for a Windows build folder:
 #  - where the machine allows it (root), a private network namespace with one adapter, wenlo0 with
 #    10.77.0.5/24 and a default route through 10.77.0.1, so that every test sees the same network;
-#    WENLO_WINE_ADDRESS then names the address for the tests;
+#    WENLO_WINE_ADDRESS then names the address for the tests; and a host name of its own outside ASCII,
+#    "büro-pc" (WENLO_WINE_HOSTNAME);
 #  - a private X server (Xvfb) for the windows, on a display of its own;
 #  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
 #  - wineserver and wine's services started before the command, with their output sent away (else they
@@ -38,8 +39,8 @@ trap cleanup EXIT
 # Enter a private network namespace first, so that wine reads its adapters there.
 if [[ -z "${WENLO_WINE_SESSION:-}" ]]; then
     export WENLO_WINE_SESSION=1
-    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
-        exec unshare --net "$0" "$build" "$@"
+    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net --uts true 2>/dev/null; then
+        exec unshare --net --uts "$0" "$build" "$@"
     fi
     echo "wine-session: no private network namespace here (needs root and iproute2); the session uses the host's network" >&2
     unset WENLO_WINE_ADDRESS
@@ -63,6 +64,9 @@ else
         exit 1
     fi
     ip link set lo up
+    # A computer name outside ASCII (UTF-8, as Linux keeps it), in the session's own host-name namespace.
+    export WENLO_WINE_HOSTNAME="büro-pc"
+    printf %s "$WENLO_WINE_HOSTNAME" >/proc/sys/kernel/hostname
     ip link add wenlo0 address 02:00:00:77:00:05 type veth peer name wenlo1 netns "/proc/$peer_holder/ns/net"
     nsenter --net="/proc/$peer_holder/ns/net" ip link set wenlo1 up
     ip addr add 10.77.0.5/24 dev wenlo0

@@ -326,6 +326,14 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
     EXPECT_EQ(windowText(program.window()), "[10.77.0.5] Wenlo 1.01");
     const std::string hostLine = windowText(program.control(ControlId::Label4));
     EXPECT_TRUE(hostLine.size() > 12 && hostLine.ends_with(": 10.77.0.5")) << hostLine;
+    if (const char* name = std::getenv("WENLO_WINE_HOSTNAME"); name && *name) {
+        // The session's computer name, "büro-pc" (UTF-8 on Linux), reaches the label whole (read here as
+        // UTF-16).
+        wchar_t wide[64] = {};
+        SendMessageTimeoutW(program.control(ControlId::Label4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(wide),
+                            SMTO_ABORTIFHUNG, 30000, nullptr);
+        EXPECT_EQ(std::wstring(wide), L"b\u00FCro-pc: 10.77.0.5");
+    }
     EXPECT_EQ(windowText(program.control(ControlId::Label5)), "Probably Grey (LAN)");
 
     const std::string log = windowText(program.control(ControlId::Memo1));
