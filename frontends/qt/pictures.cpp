@@ -36,8 +36,11 @@ constexpr NamedPicture pictures[] = {
     {"options", xpm::options}, {"start", xpm::start},     {"wenlo", xpm::wenlo},
 };
 
-/// The sizes of the drawn icon, as the packaging renders them (":/wenlo/icon/<size>.png").
-constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+/// The sizes of the drawn icon the window carries (":/wenlo/icon/<size>.png", rendered by the packaging).
+/// The window system takes every size a window carries at its start (on X11, all of them go to the
+/// server); larger pictures, for docks and switchers, come from the installed theme icon, which the
+/// desktop finds by the application's id.
+constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
 
 } // namespace
 
