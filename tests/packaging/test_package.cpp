@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(f.value("Homepage"), QString(WENLO_HOMEPAGE));
         QVERIFY(f.value("Maintainer").contains('<'));
         QVERIFY(f.value("Description").startsWith("shows the computer's IPv4 address"));
+        // Loaded only when first needed: the opener for the About link and the library of the event sounds.
+        QCOMPARE(f.value("Recommends"), QString("xdg-utils, libcanberra0"));
         // Read from the binaries by dpkg-shlibdeps, each with the version its symbols need.
         const QStringList depends = f.value("Depends").split(", ");
         for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libqt6core6 (>= ", "libqt6widgets6 (>= "})
@@ -124,6 +126,12 @@ private slots:
                                     << "-rw-r--r--";
         QTest::newRow("metainfo") << "./usr/share/metainfo/" + kAppId + ".metainfo.xml"
                                   << "-rw-r--r--";
+        QTest::newRow("manual page") << "./usr/share/man/man1/wenlo.1.gz"
+                                     << "-rw-r--r--";
+        QTest::newRow("copyright") << "./usr/share/doc/wenlo/copyright"
+                                   << "-rw-r--r--";
+        QTest::newRow("changelog") << "./usr/share/doc/wenlo/changelog.gz"
+                                   << "-rw-r--r--";
         QTest::newRow("scalable icon") << "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"
                                        << "-rw-r--r--";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
