@@ -216,7 +216,8 @@ private slots:
         QCOMPARE(int(*verdict), expected);
         if (!script.isEmpty())
             QCOMPARE(readFile(dir.filePath("argument")), QString("https://example.org/a%20b?x=1"));
-        QCoreApplication::processEvents();
+        // The process object goes once its verdict is given (nothing is left for the leak checker).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(calls, 1);
         // An address that is not absolute is not handed to the opener.
         verdict.reset();
@@ -254,16 +255,18 @@ private slots:
             release.close();
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("released")), 60000);
             if (closeFirst) {
-                // Its end reaches no window: once the program collected it, the log of no window changed.
+                // The program collects the opener's end, which then reaches no window.
                 const pid_t pid = readFile(dir.filePath("running")).trimmed().toInt();
                 QVERIFY(pid > 0);
                 QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 60000);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 continue;
             }
             QTRY_COMPARE_WITH_TIMEOUT(form->Memo1->LineCount(), 1, 60000);
             QVERIFY2(
                 form->Memo1->Line(0).endsWith(QString(": The web page %1 could not be opened.").arg(MakerPageAddress)),
                 qPrintable(form->Memo1->Line(0)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 
