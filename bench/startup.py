@@ -25,7 +25,7 @@ GOAL = 1.2
 def start_x_server():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -56,12 +56,15 @@ def cpu_ns(pid):
 
 def run_once(program, title, env):
     """CPU seconds (user + system) and peak memory (KiB) of one start of program until its window is up."""
+    log = tempfile.TemporaryFile()
     proc = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stderr=log)
     deadline = time.monotonic() + 60
     while not mapped(env["DISPLAY"], title):
         if proc.poll() is not None or time.monotonic() > deadline:
-            raise SystemExit(f"{program}: no window named {title!r}")
+            log.seek(0)
+            raise SystemExit(f"{program}: no window named {title!r} (exit status {proc.returncode}):\n"
+                             + log.read().decode(errors="replace"))
         time.sleep(0.01)
     last, still = cpu_ns(proc.pid), 0
     while still < 3:
