@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "core/product.h"
 #include "log/eventlog.h"
 #include "platform/desktop.h"
 
@@ -7,7 +8,7 @@
 
 namespace wenlo {
 
-const char* const MakerPageAddress = WENLO_MAKER_PAGE_ADDRESS;
+const char* const MakerPageAddress = ProductMakerPage;
 
 void FollowMakerLink(const Window& window, void* owner) {
     if (window.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore) <=
