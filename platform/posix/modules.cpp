@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace wenlo::platform {
 
@@ -91,12 +92,25 @@ std::string untrustedPath(const std::string& real, const struct stat& file) {
     }
 }
 
-// The loader keeps the name a module was opened under, and would hand that module back for the same name
-// later: each descriptor a module was opened through therefore stays open for the run.
-struct Opened {
-    std::mutex mutex;
-    std::map<HMODULE, std::string> files; // the real file of each module loaded through a descriptor
+// The loader keeps the name a module was opened under ("/proc/self/fd/N") and would hand that module back
+// for the same name later. The descriptor behind the name therefore stays open while the module is loaded,
+// so that its number is not reused for another file, and the same file loaded again goes by that name.
+struct LoadedFile {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    HMODULE module;
+    std::string path; // as it was asked for
 };
+
+struct Opened {
+    std::recursive_mutex mutex; // a module's constructor might load another
+    std::vector<LoadedFile> files;
+};
+
+std::string descriptorName(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 Opened& opened() {
     static Opened registry;
@@ -143,7 +157,12 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
         return failed(Found::PassedOver, reason);
     }
 
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    Opened& registry = opened();
+    std::lock_guard lock(registry.mutex);
+    const auto known = std::find_if(registry.files.begin(), registry.files.end(), [&st](const LoadedFile& f) {
+        return f.device == st.st_dev && f.inode == st.st_ino;
+    });
+    const std::string self = descriptorName(known == registry.files.end() ? fd : known->fd);
     ::dlerror();
     module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -155,9 +174,12 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
         ::close(fd);
         return failed(Found::Failed, reason.empty() ? "unknown error" : reason);
     }
-    Opened& registry = opened();
-    std::lock_guard lock(registry.mutex);
-    registry.files[module] = path;
+    if (known == registry.files.end()) {
+        registry.files.push_back({st.st_dev, st.st_ino, fd, module, path});
+    } else {
+        ::close(fd);
+        known->module = module;
+    }
     return Found::Loaded;
 }
 
@@ -229,9 +251,25 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 }
 
 int FreeLibrary(HMODULE module) {
-    if (module && builtIn(module))
+    if (!module)
+        return 0;
+    if (builtIn(module))
         return 1;
-    return module && ::dlclose(module) == 0 ? 1 : 0;
+    Opened& registry = opened();
+    std::lock_guard lock(registry.mutex);
+    const int released = ::dlclose(module) == 0 ? 1 : 0;
+    // Once the loader has let the module go, its descriptor goes too.
+    const auto file = std::find_if(registry.files.begin(), registry.files.end(),
+                                   [module](const LoadedFile& f) { return f.module == module; });
+    if (file != registry.files.end()) {
+        if (void* still = ::dlopen(descriptorName(file->fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+            ::dlclose(still);
+        } else {
+            ::close(file->fd);
+            registry.files.erase(file);
+        }
+    }
+    return released;
 }
 
 std::string ModuleLoadFailure() {
@@ -249,8 +287,9 @@ std::string ModuleFileName(HMODULE module) {
         return executablePath() + " (built in)";
     Opened& registry = opened();
     std::lock_guard lock(registry.mutex);
-    const auto found = registry.files.find(module);
-    return found == registry.files.end() ? std::string() : found->second;
+    const auto file = std::find_if(registry.files.begin(), registry.files.end(),
+                                   [module](const LoadedFile& f) { return f.module == module; });
+    return file == registry.files.end() ? std::string() : file->path;
 }
 
 void RegisterBuiltInModule(const char* fileName, const char* procName, FARPROC proc) {

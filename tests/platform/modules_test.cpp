@@ -4,6 +4,8 @@
 // folders nobody else may write, are loaded, and whatever else is found there is named and passed over
 // for the module built into the program.
 
+#include "platform/modules.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -237,6 +239,34 @@ TEST_F(Modules, TrustedFileThatIsNoModuleFails) {
     EXPECT_EQ(got.failure.rfind("the module " + (d / "bin/libiphlpapi.so").string() + " could not be loaded (", 0), 0u)
         << got.failure;
     EXPECT_EQ(got.passed, "");
+}
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Modules opened by the descriptor that was examined: loaded and released in turn, each name gives its own
+// file every time, and nothing stays open once a module is released.
+TEST(ModuleFiles, LoadedInTurnEachIsItself) {
+    using namespace wenlo::platform;
+    const std::size_t before = openDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* file : {FAKE_MODULE, FAKE_MODULE_NO_ENTRY}) {
+            HMODULE module = LoadLibraryA(file);
+            ASSERT_TRUE(module) << ModuleLoadFailure();
+            HMODULE again = LoadLibraryA(file);
+            EXPECT_EQ(again, module);
+            EXPECT_EQ(ModuleFileName(module), file);
+            EXPECT_EQ(GetProcAddress(module, "GetAdaptersInfo") != nullptr, file == std::string(FAKE_MODULE));
+            EXPECT_EQ(FreeLibrary(again), 1);
+            EXPECT_EQ(FreeLibrary(module), 1);
+        }
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 } // namespace
