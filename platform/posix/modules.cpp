@@ -131,22 +131,18 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
     };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Found::Nothing : failed(Found::Failed, std::strerror(errno));
+        return errno == ENOENT || errno == ENOTDIR ? Found::Nothing : failed(Found::PassedOver, std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         return failed(Found::PassedOver, "it is not a regular file");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failed(Found::Failed, std::strerror(errno));
+    // The file's own path, without links, from the descriptor.
     std::string real;
-    if (::fstat(fd, &st) != 0) {
-        real.clear();
-    } else {
-        char link[4096];
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
-        if (n > 0)
-            real.assign(link, static_cast<std::size_t>(n));
-    }
+    char link[4096];
+    const ssize_t n = ::fstat(fd, &st) == 0 ? ::readlink(descriptorName(fd).c_str(), link, sizeof link) : -1;
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof link)
+        real.assign(link, static_cast<std::size_t>(n));
     if (real.empty() || real[0] != '/') {
         ::close(fd);
         return failed(Found::PassedOver, "its place cannot be examined");
@@ -159,10 +155,12 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
 
     Opened& registry = opened();
     std::lock_guard lock(registry.mutex);
-    const auto known = std::find_if(registry.files.begin(), registry.files.end(), [&st](const LoadedFile& f) {
-        return f.device == st.st_dev && f.inode == st.st_ino;
-    });
-    const std::string self = descriptorName(known == registry.files.end() ? fd : known->fd);
+    std::size_t known = 0;
+    while (known < registry.files.size() &&
+           (registry.files[known].device != st.st_dev || registry.files[known].inode != st.st_ino))
+        ++known;
+    const bool first = known == registry.files.size();
+    const std::string self = descriptorName(first ? fd : registry.files[known].fd);
     ::dlerror();
     module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -174,11 +172,11 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
         ::close(fd);
         return failed(Found::Failed, reason.empty() ? "unknown error" : reason);
     }
-    if (known == registry.files.end()) {
+    if (first) {
         registry.files.push_back({st.st_dev, st.st_ino, fd, module, path});
     } else {
         ::close(fd);
-        known->module = module;
+        registry.files[known].module = module;
     }
     return Found::Loaded;
 }

@@ -193,6 +193,12 @@ TEST_F(Modules, OnlyTrustedFilesAreLoaded) {
          "bin/libiphlpapi.so", nullptr, kNobody},
         {"root's files, run by another user", [](const fs::path& d) { putModule(d / "bin/libiphlpapi.so"); },
          "bin/libiphlpapi.so", nullptr, kNobody},
+        {"module in a folder the user may not enter",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d / "lib/wenlo", 0700);
+         },
+         nullptr, "lib/wenlo/libiphlpapi.so was passed over: Permission denied", kNobody},
         {"a third user's module, run by another user",
          [](const fs::path& d) {
              putModule(d / "bin/libiphlpapi.so");
