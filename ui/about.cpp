@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "core/product.h"
 #include "log/eventlog.h"
 #include "platform/desktop.h"
 
@@ -8,7 +9,7 @@
 
 namespace wenlo {
 
-const char* const MakerPageAddress = WENLO_MAKER_PAGE_ADDRESS;
+const char* const MakerPageAddress = ProductMakerPage;
 
 void FollowMakerLink(const Window& window, void* owner) {
     // The window's parts are held by the front end; the verdict may come after this press returned.
