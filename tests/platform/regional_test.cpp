@@ -338,37 +338,53 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
     }
 }
 
-// Every locale: the date as the C library writes the locale's date format, and a time that holds the
-// texts of the locale's time format, its minutes and seconds, and no conversion letter left unwritten.
-TEST_F(Regional, EveryLocaleWritesItsOwnDateAndTime) {
-    ASSERT_FALSE(compiled_.empty());
+// What is wrong with the stamp of 15 December 2026, 18:05:09 under the current time category: the
+// date must be what the C library writes for the locale's date format; the time must hold the hour,
+// minutes and seconds (in digits of either kind) and every text of the locale's time format, and
+// nothing else but the morning/afternoon text: no conversion letter left unwritten. Empty if nothing.
+std::string stampFault() {
     const platform::LocalDateTime t{2026, 12, 15, 18, 5, 9, 0};
-    static const std::regex asciiLetter("[A-Za-z%]");
+    const std::string stamp = DateTimeToStr(t, platform::UserRegionalSettings());
+    const std::string date = cWrites(::nl_langinfo(D_FMT), t) + ' ';
+    if (stamp.compare(0, date.size(), date) != 0)
+        return "\"" + stamp + "\" does not start with the date \"" + date + '"';
+    std::string time = stamp.substr(date.size());
+    for (const auto& forms :
+         {std::vector<std::string>{"%H", "%OH", "%I", "%OI", "%-I"}, {"%M", "%OM"}, {"%S", "%OS"}}) {
+        bool found = false;
+        for (const std::string& form : forms)
+            found = found || time.find(cWrites(form, t)) != std::string::npos;
+        if (!found)
+            return "no " + forms.front() + " in \"" + stamp + '"';
+    }
+    const std::vector<std::string> texts = plainTexts(::nl_langinfo(T_FMT));
+    for (const std::string& text : texts)
+        if (time.find(trimmed(text)) == std::string::npos)
+            return "no \"" + text + "\" in \"" + stamp + '"';
+    for (const std::string& text : texts)
+        eraseAll(time, trimmed(text));
+    const std::string am = ::nl_langinfo(AM_STR);
+    const std::string pm = ::nl_langinfo(PM_STR);
+    eraseAll(time, am.empty() && pm.empty() ? "am" : am); // a 12-hour clock without texts of its own
+    eraseAll(time, am.empty() && pm.empty() ? "pm" : pm);
+    static const std::regex letter("[A-Za-z%]");
+    if (std::regex_search(time, letter))
+        return "letters left in \"" + stamp + '"';
+    return {};
+}
+
+TEST_F(Regional, EveryLocaleWritesItsOwnDateAndTime) {
+    std::vector<std::string> faults;
     for (const std::string& locale : compiled_) {
         if (locale.starts_with("C."))
             continue; // no region (the rows above)
-        SCOPED_TRACE(locale);
-        ASSERT_TRUE(std::setlocale(LC_TIME, locale.c_str()));
-        const std::string stamp = DateTimeToStr(t, platform::UserRegionalSettings());
-        const std::string date = cWrites(::nl_langinfo(D_FMT), t) + ' ';
-        ASSERT_EQ(stamp.substr(0, date.size()), date) << stamp;
-        std::string time = stamp.substr(date.size());
-        // The minutes and the seconds, in the digits of either kind.
-        for (const char field : {'M', 'S'}) {
-            const std::string digits = cWrites({'%', field}, t);
-            const std::string alternative = cWrites({'%', 'O', field}, t);
-            EXPECT_TRUE(time.find(digits) != std::string::npos || time.find(alternative) != std::string::npos)
-                << field << " in " << stamp;
-        }
-        const std::vector<std::string> texts = plainTexts(::nl_langinfo(T_FMT));
-        for (const std::string& text : texts)
-            EXPECT_NE(time.find(trimmed(text)), std::string::npos) << '"' << text << "\" in " << stamp;
-        for (const std::string& text : texts)
-            eraseAll(time, trimmed(text));
-        const std::string am = ::nl_langinfo(AM_STR);
-        const std::string pm = ::nl_langinfo(PM_STR);
-        eraseAll(time, am.empty() && pm.empty() ? "am" : am); // a 12-hour clock without texts of its own
-        eraseAll(time, am.empty() && pm.empty() ? "pm" : pm);
-        EXPECT_FALSE(std::regex_search(time, asciiLetter)) << stamp;
+        ASSERT_TRUE(std::setlocale(LC_TIME, locale.c_str())) << locale;
+        if (std::string fault = stampFault(); !fault.empty())
+            faults.push_back(locale + ": " + fault);
     }
+    EXPECT_GT(compiled_.size(), 100u);
+    std::string some;
+    for (std::size_t i = 0; i < faults.size() && i < 20; ++i)
+        some += "\n  " + faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << compiled_.size() << " locales, among them:" << some;
 }
