@@ -74,19 +74,19 @@ std::string joinFormat(const std::vector<Piece>& pieces) {
     return out;
 }
 
-// A number that is written without padding where the format pads it with a blank ("%e", "%k", "%_H"):
+// A number that the format pads with a blank ("%e", "%k", "%l", "%_H") is written without padding:
 // the time stamp has no blanks of its own inside the date or the time.
 void unpad(Piece& piece) {
-    if (piece.text.find('_') != std::string::npos || piece.conversion == 'e' || piece.conversion == 'k' ||
-        piece.conversion == 'l') {
+    const char plain = piece.conversion == 'e'   ? 'd'
+                       : piece.conversion == 'k' ? 'H'
+                       : piece.conversion == 'l' ? 'I'
+                                                 : 0;
+    const bool blankPadded =
+        piece.text.find('_') != std::string::npos || (plain && piece.text.find_first_of("0-") == std::string::npos);
+    if (plain)
+        piece.conversion = plain;
+    if (blankPadded)
         piece.text.assign(1, '-');
-        if (piece.conversion == 'e')
-            piece.conversion = 'd';
-        else if (piece.conversion == 'k')
-            piece.conversion = 'H';
-        else if (piece.conversion == 'l')
-            piece.conversion = 'I';
-    }
 }
 
 std::string dateFormat(std::string_view localeFormat) {
@@ -144,11 +144,12 @@ std::string timeFormat(std::string_view localeFormat, std::string_view ampmForma
         seconds = seconds || piece.conversion == 'S';
     }
     if (!seconds && minute < pieces.size()) {
-        Piece second = pieces[minute];
-        second.conversion = 'S';
-        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(minute) + 1, second);
-        if (hour + 2 == minute && !pieces[hour + 1].conversion)
-            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(minute) + 1, pieces[hour + 1]);
+        std::vector<Piece> added; // the text between hour and minutes, then the seconds as the minutes are written
+        for (std::size_t i = hour + 1; hour < minute && i < minute && !pieces[i].conversion; ++i)
+            added.push_back(pieces[i]);
+        added.push_back(pieces[minute]);
+        added.back().conversion = 'S';
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(minute) + 1, added.begin(), added.end());
     }
     std::erase_if(pieces, [](const Piece& p) { return !p.conversion && p.text.empty(); });
     return joinFormat(pieces);

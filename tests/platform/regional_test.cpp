@@ -326,6 +326,10 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
         // Each of hour, minutes and seconds followed by a text of its own.
         {"ja_JP.UTF-8", "2010年05月13日 09時05分07秒", "2010年05月13日 21時05分07秒"},
         {"ko_KR.UTF-8", "2010년 05월 13일 09시 05분 07초", "2010년 05월 13일 21시 05분 07초"},
+        // The seconds, which this time format leaves out, behind the text between hour and minutes.
+        {"nb_NO.UTF-8", "13. mai 2010 kl. 09.05.07", "13. mai 2010 kl. 21.05.07"},
+        // A 12-hour clock whose locale names neither morning nor afternoon.
+        {"ms_MY.UTF-8", "Khamis 13 Mei 2010 09:05:07 am", "Khamis 13 Mei 2010 09:05:07 pm"},
         // A quote mark in the date format stands for itself.
         {"quote_XX.UTF-8", "13'05'2010 09:05:07", "13'05'2010 21:05:07"},
     };
