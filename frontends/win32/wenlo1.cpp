@@ -2,8 +2,6 @@
 
 #include "frontends/win32/application.h"
 #include "inspect/adapters.h"
-#include "inspect/address.h"
-#include "inspect/tracking.h"
 #include "ui/about.h"
 #include "ui/panels.h"
 
@@ -442,10 +440,7 @@ std::string TForm3::Line(int index) const {
 }
 
 void TForm3::AddLine(const std::string& text) {
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    Memo1->AddLine(line);
+    Memo1->AddLine(text);
 }
 
 void TForm3::DeleteLines(int first, int count) {
@@ -469,34 +464,27 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    const StartDecision d = DecideStart(ScanState.TrackingOn, Timer1->Enabled());
-    if (d.timer != TimerChange::Leave)
-        Timer1->SetEnabled(d.timer == TimerChange::Start);
-    if (d.caption)
-        BitBtn3->SetText(d.caption);
-    if (d.check)
-        CheckAddress(window());
+    PressStart(window(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    if (DecideTick(ScanState.TrackingOn))
-        CheckAddress(window());
+    TimerTick(window());
 }
 
 void TForm3::BitBtn2Click() {
-    run(OpenOptionsSteps());
+    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn4Click() {
-    run(CloseOptionsSteps());
+    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn1Click() {
-    run(OpenAboutSteps());
+    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
 }
 
 void TForm3::AboutOkBtnClick() {
-    run(CloseAboutSteps());
+    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {
@@ -504,42 +492,39 @@ void TForm3::Label7MouseDown() {
     FollowMakerLink(window(), handle_);
 }
 
-void TForm3::run(std::span<const PanelStep> steps) {
-    for (const PanelStep& step : steps) {
-        switch (step.action) {
-        case PanelAction::StopTimer:
-            Timer1->SetEnabled(false);
-            break;
-        case PanelAction::StartTimer:
-            Timer1->SetEnabled(true);
-            break;
-        case PanelAction::Pause:
-            services_.Sleep(PanelPauseMilliseconds);
-            break;
-        case PanelAction::Leave:
-            control(step.control)->SetEnabled(false);
-            control(step.control)->SetVisible(false);
-            break;
-        case PanelAction::Enter:
-            control(step.control)->SetEnabled(true);
-            control(step.control)->SetVisible(true);
-            break;
-        case PanelAction::LoadOptions:
-            CheckBox1->SetChecked(ScanState.TrackingOn);
-            CheckBox2->SetChecked(ScanState.BeepOn);
-            break;
-        case PanelAction::StoreOptions: {
-            const OptionsDecision d = DecideOptions(CheckBox1->Checked(), CheckBox2->Checked());
-            ScanState.TrackingOn = d.trackingOn;
-            BitBtn3->SetText(d.caption);
-            ScanState.BeepOn = d.beepOn;
-            break;
-        }
-        case PanelAction::Focus:
-            SetFocus(control(step.control)->Handle());
-            break;
-        }
-    }
+// ---- FrontEnd ----------------------------------------------------------------------------------------
+
+void TForm3::ShowPanel(ControlId panel, bool shown) {
+    control(panel)->SetEnabled(shown);
+    control(panel)->SetVisible(shown);
+}
+
+bool TForm3::TimerRunning() const {
+    return Timer1->Enabled();
+}
+
+void TForm3::SetTimerRunning(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+bool TForm3::BoxChecked(ControlId box) const {
+    return static_cast<TCheckBox*>(control(box))->Checked();
+}
+
+void TForm3::SetBoxChecked(ControlId box, bool checked) {
+    static_cast<TCheckBox*>(control(box))->SetChecked(checked);
+}
+
+void TForm3::SetStartCaption(const char* caption) {
+    BitBtn3->SetText(caption);
+}
+
+void TForm3::Focus(ControlId id) {
+    SetFocus(control(id)->Handle());
+}
+
+void TForm3::Pause(unsigned milliseconds) {
+    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

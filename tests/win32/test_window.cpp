@@ -8,6 +8,7 @@
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
 #include "inspect/address.h"
+#include "log/eventlog.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         SetWindowTextA(h(ControlId::Memo1), row.typed);
-        form->AddLine(row.added);
+        LogLine(*form, row.added);
         form->DeleteLines(row.deleteFirst, row.deleteCount);
         ASSERT_EQ(form->LineCount(), static_cast<int>(row.lines.size()));
         for (int i = 0; i < form->LineCount(); ++i)
