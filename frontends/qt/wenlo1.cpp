@@ -4,6 +4,7 @@
 #include "log/eventlog.h"
 #include "ui/about.h"
 #include "ui/colours.h"
+#include "ui/readers.h"
 #include "ui/panels.h"
 
 #include <QAccessible>
@@ -235,22 +236,22 @@ void TForm3::changeEvent(QEvent* event) {
 }
 
 void TForm3::presentForReaders() {
-    MainPanel->setAccessibleName(QStringLiteral("Log"));
-    OptionsPanel->setAccessibleName(QStringLiteral("Options"));
-    AboutPanel->setAccessibleName(QStringLiteral("About"));
+    for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
+        control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
     // The log is named by its label.
-    Label3->setBuddy(Memo1);
-    Memo1->setAccessibleName(Label3->caption().remove(QLatin1Char(':')).trimmed());
+    auto* logLabel = static_cast<TLabel*>(control(LabelOf(ControlId::Memo1)));
+    logLabel->setBuddy(Memo1);
+    Memo1->setAccessibleName(logLabel->caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
     Label4->setElidesName(true);
     Label4->setSelectable(true);
     Label5->setSelectable(true);
-    Label7->setLink(QString::fromLatin1(MakerPageAddress));
+    static_cast<TLabel*>(control(LinkControl))->setLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
-    QWidget::setTabOrder(Label5, Label7);
-    QWidget::setTabOrder(Label7, AboutOkBtn);
+    QWidget::setTabOrder(Label5, control(LinkControl));
+    QWidget::setTabOrder(control(LinkControl), control(LinkTabsBefore));
 }
 
 void TForm3::bindEvents() {

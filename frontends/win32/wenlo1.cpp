@@ -1,9 +1,13 @@
 #include "frontends/win32/wenlo1.h"
 
+#include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
 #include "inspect/adapters.h"
 #include "ui/about.h"
 #include "ui/panels.h"
+#include "ui/readers.h"
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +35,7 @@ constexpr ClickBinding kClickBindings[] = {
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
 // The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
-constexpr ControlId kLinkControl = Label7;
+constexpr ControlId kLinkControl = LinkControl;
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string resourceName(const char* key) {
@@ -226,7 +230,7 @@ void TForm3::createControl(const layout::Control& c) {
         exStyle |= WS_EX_CONTROLPARENT;
         break;
     case layout::Kind::Label:
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY : 0);
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
         break;
     case layout::Kind::StaticText:
         style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
@@ -277,6 +281,8 @@ void TForm3::createControl(const layout::Control& c) {
 
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
+    if (kind == layout::Kind::Panel)
+        TPanel::SetAccessibleName(w, PanelName(c.id));
     if (c.id == kLinkControl)
         SetPropA(w, "WenloBaseProc",
                  reinterpret_cast<HANDLE>(
@@ -305,6 +311,24 @@ void TForm3::orderTabStops() {
             const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
             return ka < kb;
         });
+        // A label goes just before the control it names, and the link before the OK it tabs to: screen
+        // readers name a control by the label before it, and the dialog manager tabs in this order.
+        const auto moveBefore = [&children](ControlId moved, ControlId before) {
+            const auto from = std::find_if(children.begin(), children.end(),
+                                           [moved](const layout::Control* c) { return c->id == moved; });
+            if (from == children.end())
+                return;
+            const layout::Control* item = *from;
+            children.erase(from);
+            const auto to = std::find_if(children.begin(), children.end(),
+                                         [before](const layout::Control* c) { return c->id == before; });
+            children.insert(to, item);
+        };
+        for (const layout::Control& c : layout::controls()) {
+            if (LabelOf(c.id) != Form)
+                moveBefore(LabelOf(c.id), c.id);
+        }
+        moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
         for (const layout::Control* c : children) {
             HWND w = control(c->id)->Handle();
@@ -347,6 +371,39 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
+    case WM_KEYDOWN:
+        // Enter reaches the window as the dialog manager's IDOK; Space comes here.
+        if (wParam == VK_SPACE) {
+            if (form)
+                form->invoke(&TForm3::Label7MouseDown);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(link, nullptr, TRUE);
+        break;
+    case WM_PAINT: {
+        const LRESULT painted = CallWindowProcA(base, link, message, wParam, lParam);
+        if (GetFocus() == link) {
+            RECT r;
+            GetClientRect(link, &r);
+            HDC dc = GetDC(link);
+            DrawFocusRect(dc, &r);
+            ReleaseDC(link, dc);
+        }
+        return painted;
+    }
+    case WM_GETOBJECT:
+        if (form) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_LINK;
+            facts.action = "Jump";
+            facts.press = [form] { form->invoke(&TForm3::Label7MouseDown); };
+            if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
+                return answer;
+        }
+        break;
     case WM_NCDESTROY:
         SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
         RemovePropA(link, "WenloBaseProc");
@@ -361,6 +418,12 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
+        if (id == IDOK && lParam == 0) {
+            // Enter, from the dialog manager, where no button is the default one: it presses the focused
+            // button or link, also where the program put the focus.
+            pressFocused();
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const ClickBinding& b : kClickBindings) {
                 if (id == ChildId(b.control)) {
@@ -387,15 +450,24 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATE:
         // As a dialog does: the focus goes back to the control that had it, or to the first tab stop.
-        if (LOWORD(wParam) != WA_INACTIVE) {
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            lastFocus_ = focus && IsChild(handle_, focus) ? focus : nullptr;
+            break;
+        } else {
             HWND focus = GetFocus();
             if (!focus || !IsChild(handle_, focus)) {
-                HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE);
-                if (first)
-                    SetFocus(first);
+                HWND back = lastFocus_ && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
+                                ? lastFocus_
+                                : GetNextDlgTabItem(handle_, nullptr, FALSE);
+                if (back)
+                    SetFocus(back);
             }
             return 0;
         }
+    case WM_SYSCOLORCHANGE:
+        // Another colour scheme: every control is drawn again in the colours it now takes.
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
     case WM_CLOSE:
         // Closing ends the message loop; FormDestroy runs when the window is destroyed, with every
@@ -424,11 +496,32 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    Label4->SetText(text);
+    showAnnounced(*Label4, text);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    Label5->SetText(text);
+    showAnnounced(*Label5, text);
+}
+
+void TForm3::showAnnounced(TControl& label, const std::string& text) {
+    if (label.Text() == text)
+        return; // the same text again is no news
+    label.SetText(text);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label.Handle(), OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TForm3::pressFocused() {
+    HWND focus = GetFocus();
+    if (!focus)
+        return;
+    for (const ClickBinding& b : kClickBindings) {
+        if (focus == control(b.control)->Handle() && IsWindowEnabled(focus)) {
+            invoke(b.handler);
+            return;
+        }
+    }
+    if (focus == control(kLinkControl)->Handle())
+        invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {

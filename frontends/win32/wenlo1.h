@@ -97,6 +97,10 @@ private:
     void applyLayout();
     void createControl(const layout::Control& c);
     void orderTabStops();
+    /// Shows a text on a label and tells screen readers, when it differs from the one shown.
+    void showAnnounced(TControl& label, const std::string& text);
+    /// Enter: presses the focused button or link.
+    void pressFocused();
     HFONT font(const layout::Font& f);
 
     Services services_;
@@ -106,6 +110,8 @@ private:
     /// The fonts made for the layout's fonts, each once; deleted with the window.
     std::vector<std::pair<layout::Font, HFONT>> fonts_;
     HICON icon_ = nullptr;
+    /// The control that had the focus when the window was last deactivated.
+    HWND lastFocus_ = nullptr;
     HICON smallIcon_ = nullptr;
 };
 
