@@ -243,9 +243,9 @@ void TForm3::presentForReaders() {
     logLabel->setBuddy(Memo1);
     Memo1->setAccessibleName(logLabel->caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
-    Label4->setElidesName(true);
-    Label4->setSelectable(true);
-    Label5->setSelectable(true);
+    static_cast<TLabel*>(control(HostLineControl))->setElidesName(true);
+    for (ControlId line : {HostLineControl, CommentControl})
+        static_cast<TLabel*>(control(line))->setSelectable(true);
     static_cast<TLabel*>(control(LinkControl))->setLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
     QWidget::setTabOrder(BitBtn3, Label4);

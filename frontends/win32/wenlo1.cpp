@@ -7,10 +7,12 @@
 #include "ui/panels.h"
 #include "ui/readers.h"
 
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -159,6 +161,9 @@ TForm3::TForm3(Services services, TTimer::Api timerApi) : services_(std::move(se
     SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
     applyLayout();
+    hostLine_ = control(HostLineControl)->Text();
+    comment_ = control(CommentControl)->Text();
+    addHostLineTip();
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(5000);
@@ -230,6 +235,12 @@ void TForm3::createControl(const layout::Control& c) {
         exStyle |= WS_EX_CONTROLPARENT;
         break;
     case layout::Kind::Label:
+        if (IsSelectableLine(c.id)) {
+            // A line that can be selected and copied: a read-only edit without a frame.
+            windowClass = "EDIT";
+            style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
+            break;
+        }
         style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
         break;
     case layout::Kind::StaticText:
@@ -283,6 +294,12 @@ void TForm3::createControl(const layout::Control& c) {
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (kind == layout::Kind::Panel)
         TPanel::SetAccessibleName(w, PanelName(c.id));
+    if (IsSelectableLine(c.id)) {
+        SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        SetPropA(w, "WenloBaseProc",
+                 reinterpret_cast<HANDLE>(
+                     SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm3::lineProc))));
+    }
     if (c.id == kLinkControl)
         SetPropA(w, "WenloBaseProc",
                  reinterpret_cast<HANDLE>(
@@ -298,6 +315,10 @@ void TForm3::applyLayout() {
 // Dialog-style keyboard handling moves through the children of a panel in their z-order: put the controls
 // that take the focus first, in the order of their TabOrder.
 void TForm3::orderTabStops() {
+    // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
+    // goes from START to them and then round to the log.
+    for (ControlId line : {HostLineControl, CommentControl})
+        SetWindowPos(control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -414,6 +435,85 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     return CallWindowProcA(base, link, message, wParam, lParam);
 }
 
+// The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
+LRESULT CALLBACK TForm3::lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto base = reinterpret_cast<WNDPROC>(GetPropA(line, "WenloBaseProc"));
+    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
+    const std::string* whole = nullptr;
+    if (form)
+        whole = line == form->control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
+    switch (message) {
+    case WM_COPY: {
+        DWORD from = 0, to = 0;
+        SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
+            EmptyClipboard();
+            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, whole->size() + 1)) {
+                std::memcpy(GlobalLock(data), whole->c_str(), whole->size() + 1);
+                GlobalUnlock(data);
+                if (!SetClipboardData(CF_TEXT, data))
+                    GlobalFree(data);
+            }
+            CloseClipboard();
+            return 0;
+        }
+        break;
+    }
+    case WM_GETOBJECT:
+        if (whole) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_STATICTEXT;
+            facts.name = *whole;
+            if (const LRESULT answer = win32::AnswerGetObject(line, wParam, lParam, facts))
+                return answer;
+        }
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(line, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        RemovePropA(line, "WenloBaseProc");
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcA(base, line, message, wParam, lParam);
+}
+
+namespace {
+
+std::wstring wideText(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// A host line ("name: address") that fits the control: the name shortened with an ellipsis, the address whole.
+std::wstring fitHostLine(HWND control, const std::wstring& line) {
+    RECT box;
+    GetClientRect(control, &box);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const auto width = [dc](const std::wstring& text) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    };
+    std::wstring shown = line;
+    if (width(line) > box.right - 1) {
+        const std::size_t split = line.rfind(L": ");
+        const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
+        std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
+        while (!head.empty() && width(head + L"\u2026" + tail) > box.right - 1)
+            head.pop_back();
+        shown = head + L"\u2026" + tail;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return shown;
+}
+
+} // namespace
+
 LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
@@ -496,18 +596,48 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    showAnnounced(*Label4, text);
+    if (text == hostLine_)
+        return; // the same line again is no news
+    hostLine_ = text;
+    HWND line = control(HostLineControl)->Handle();
+    SetWindowTextW(line, fitHostLine(line, wideText(text)).c_str());
+    if (tooltip_) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = handle_;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.hinst = instance();
+        tool.lpszText = const_cast<char*>(hostLine_.c_str());
+        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    showAnnounced(*Label5, text);
+    if (text == comment_)
+        return;
+    comment_ = text;
+    HWND line = control(CommentControl)->Handle();
+    SetWindowTextA(line, text.c_str());
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void TForm3::showAnnounced(TControl& label, const std::string& text) {
-    if (label.Text() == text)
-        return; // the same text again is no news
-    label.SetText(text);
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label.Handle(), OBJID_CLIENT, CHILDID_SELF);
+void TForm3::addHostLineTip() {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
+    if (!tooltip_)
+        return;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(HostLineControl)->Handle());
+    tool.hinst = instance();
+    tool.lpszText = const_cast<char*>(hostLine_.c_str());
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TForm3::pressFocused() {

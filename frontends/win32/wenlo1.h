@@ -97,8 +97,8 @@ private:
     void applyLayout();
     void createControl(const layout::Control& c);
     void orderTabStops();
-    /// Shows a text on a label and tells screen readers, when it differs from the one shown.
-    void showAnnounced(TControl& label, const std::string& text);
+    static LRESULT CALLBACK lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam);
+    void addHostLineTip();
     /// Enter: presses the focused button or link.
     void pressFocused();
     HFONT font(const layout::Font& f);
@@ -112,6 +112,10 @@ private:
     HICON icon_ = nullptr;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
+    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
+    /// that shows the whole host line.
+    std::string hostLine_, comment_;
+    HWND tooltip_ = nullptr;
     HICON smallIcon_ = nullptr;
 };
 

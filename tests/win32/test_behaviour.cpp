@@ -196,10 +196,10 @@ public:
         return ControlId::Form;
     }
     std::string ShownText(ControlId id) override {
-        // What the control paints, where it keeps its whole text for screen readers and the clipboard.
-        if (HANDLE shown = GetPropA(h(id), "WenloShownText"))
-            return static_cast<const char*>(shown);
-        return windowText(h(id));
+        const int length = GetWindowTextLengthW(h(id));
+        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        GetWindowTextW(h(id), text, length + 1);
+        return narrow(text);
     }
     std::string Tooltip(ControlId id) override {
         std::string tip;
