@@ -10,6 +10,7 @@
 #include "frontends/win32/controls.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
+#include "ui/frontend.h"
 
 #include <windows.h>
 
@@ -21,9 +22,7 @@
 
 namespace wenlo {
 
-struct PanelStep;
-
-class TForm3 : public AddressView, public LogView {
+class TForm3 : public AddressView, public LogView, public FrontEnd {
 public:
     /// Creates the window (not yet shown) and everything in it on the given services, then runs FormCreate.
     /// timerApi: how Timer1 reaches SetTimer/KillTimer (the system's by default).
@@ -78,6 +77,16 @@ public:
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 
+    // FrontEnd: what the program's steps do with the window.
+    void ShowPanel(ControlId panel, bool shown) override;
+    bool TimerRunning() const override;
+    void SetTimerRunning(bool on) override;
+    bool BoxChecked(ControlId box) const override;
+    void SetBoxChecked(ControlId box, bool checked) override;
+    void SetStartCaption(const char* caption) override;
+    void Focus(ControlId control) override;
+    void Pause(unsigned milliseconds) override;
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam);
@@ -88,8 +97,11 @@ private:
     void applyLayout();
     void createControl(const layout::Control& c);
     void orderTabStops();
+    static LRESULT CALLBACK lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam);
+    void addHostLineTip();
+    /// Enter: presses the focused button or link.
+    void pressFocused();
     HFONT font(const layout::Font& f);
-    void run(std::span<const PanelStep> steps);
 
     Services services_;
     platform::RegionalSettings regional_;
@@ -98,6 +110,12 @@ private:
     /// The fonts made for the layout's fonts, each once; deleted with the window.
     std::vector<std::pair<layout::Font, HFONT>> fonts_;
     HICON icon_ = nullptr;
+    /// The control that had the focus when the window was last deactivated.
+    HWND lastFocus_ = nullptr;
+    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
+    /// that shows the whole host line.
+    std::string hostLine_, comment_;
+    HWND tooltip_ = nullptr;
     HICON smallIcon_ = nullptr;
 };
 

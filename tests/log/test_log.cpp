@@ -65,6 +65,14 @@ TEST_F(EventLog, EntryIsStampColonText) {
     EXPECT_EQ(log.reveals, 2); // each entry shows the log; a plain line does not
 }
 
+// A text with line breaks (a host name, an adapter's description, an error text) stays one line.
+TEST_F(EventLog, LineBreaksInATextBecomeBlanks) {
+    LogEvent(window(), "no\r\nentry\rpoint\n");
+    LogLine(log, "\nAdapter Desc: Fast\r\nEthernet");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet"}));
+}
+
 // Each entry first removes lines 1 to 11, again and again, until the log holds at most 70 lines.
 TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
     const struct {
