@@ -63,11 +63,18 @@ void appendDate(std::string& out, const platform::LocalDateTime& t, const std::s
 std::string DateTimeToStr(const platform::LocalDateTime& t, const platform::RegionalSettings& s) {
     std::string out;
     out.reserve(32);
-    appendDate(out, t, s.shortDate);
+    if (s.writeDate)
+        out = s.writeDate(t);
+    else
+        appendDate(out, t, s.shortDate);
     if (t.hour == 0 && t.minute == 0 && t.second == 0)
         return out;
 
     out += ' ';
+    if (s.writeTime) {
+        out += s.writeTime(t);
+        return out;
+    }
     int hour = t.hour;
     const std::string* dayHalf = nullptr;
     if (s.twelveHour) {

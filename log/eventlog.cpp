@@ -2,7 +2,15 @@
 
 #include "log/datetime.h"
 
+#include <algorithm>
+
 namespace wenlo {
+
+std::string OneLogLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
 
 void LogEvent(const Window& window, const std::string& text) {
     LogView& log = window.log;
@@ -13,11 +21,11 @@ void LogEvent(const Window& window, const std::string& text) {
         const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
         log.DeleteLines(1, trims * LogTrimCount);
     }
-    log.AddLine(DateTimeToStr(stamp, window.regional) + ": " + text);
+    log.AddLine(OneLogLine(DateTimeToStr(stamp, window.regional) + ": " + text));
 }
 
 void LogLine(LogView& log, const std::string& text) {
-    log.AddLine(text);
+    log.AddLine(OneLogLine(text));
 }
 
 } // namespace wenlo

@@ -5,9 +5,9 @@
 
 namespace wenlo::win32 {
 
-namespace {
+namespace {} // namespace
 
-HMODULE loadFromSystem(const char* name) {
+HMODULE LoadSystemModule(const char* name) {
     if (HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
         return module;
     // Windows 7 without its loader update knows no search flags: the full path then.
@@ -17,6 +17,8 @@ HMODULE loadFromSystem(const char* name) {
         return nullptr;
     return LoadLibraryExA((std::string(folder, n) + "\\" + name).c_str(), nullptr, 0);
 }
+
+namespace {
 
 // An export by name, or by its documented ordinal where the library exports it by number alone.
 template <class F> void resolve(HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
@@ -29,7 +31,7 @@ template <class F> void resolve(HMODULE module, F& entry, const char* name, WORD
 }
 
 CommonControls load() {
-    HMODULE module = loadFromSystem("comctl32.dll");
+    HMODULE module = LoadSystemModule("comctl32.dll");
     if (!module)
         throw std::runtime_error("The common controls library cannot be loaded");
     CommonControls c{};
@@ -39,6 +41,7 @@ CommonControls load() {
     resolve(module, c.ImageList_Create, "ImageList_Create");
     resolve(module, c.ImageList_Add, "ImageList_Add");
     resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
+    resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
     return c;
 }
 

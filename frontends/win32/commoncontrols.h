@@ -12,6 +12,10 @@
 
 namespace wenlo::win32 {
 
+/// A system DLL that is no known DLL, loaded from System32 alone (by its full path there where the
+/// system knows no search flags); null when it cannot be loaded.
+HMODULE LoadSystemModule(const char* name);
+
 /// The functions the window uses. Loaded on first use; throws std::runtime_error when the library or
 /// one of them is missing.
 struct CommonControls {
@@ -21,6 +25,7 @@ struct CommonControls {
     decltype(&::ImageList_Create) ImageList_Create;
     decltype(&::ImageList_Add) ImageList_Add;
     decltype(&::ImageList_Destroy) ImageList_Destroy;
+    decltype(&::InitCommonControlsEx) InitCommonControlsEx;
 };
 const CommonControls& Comctl();
 

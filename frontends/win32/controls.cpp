@@ -1,5 +1,10 @@
 #include "frontends/win32/controls.h"
 
+#include "frontends/win32/accessible.h"
+#include "ui/colours.h"
+
+#include <oleacc.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -39,12 +44,18 @@ void TControl::SetVisible(bool on) {
 
 void TControl::SetTextColour(bool system, std::uint32_t argb) {
     systemColour_ = system;
-    colour_ = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    colour_ = argb;
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
 COLORREF TControl::TextColour() const {
-    return systemColour_ ? GetSysColor(COLOR_WINDOWTEXT) : colour_;
+    const auto rgb = [](COLORREF c) {
+        return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    };
+    const SchemeColours scheme{rgb(GetSysColor(COLOR_BTNFACE)), rgb(GetSysColor(COLOR_WINDOWTEXT)),
+                               rgb(GetSysColor(COLOR_HOTLIGHT))};
+    const std::uint32_t c = ReadableColour({systemColour_, colour_}, scheme);
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
 // ---- TPanel ------------------------------------------------------------------------------------------
@@ -66,8 +77,18 @@ LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(GetPropA(panel, "WenloFont"));
+    case WM_GETOBJECT:
+        if (const auto* name = static_cast<const char*>(GetPropA(panel, "WenloName"))) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_GROUPING;
+            facts.name = name;
+            if (const LRESULT answer = win32::AnswerGetObject(panel, wParam, lParam, facts))
+                return answer;
+        }
+        return DefWindowProcA(panel, message, wParam, lParam);
     case WM_NCDESTROY:
         RemovePropA(panel, "WenloFont");
+        RemovePropA(panel, "WenloName");
         return DefWindowProcA(panel, message, wParam, lParam);
     case WM_ERASEBKGND: {
         RECT r;
@@ -105,6 +126,10 @@ const char* TPanel::ClassName(HINSTANCE instance) {
         return "TPanel";
     }();
     return name;
+}
+
+void TPanel::SetAccessibleName(HWND panel, const char* name) {
+    SetPropA(panel, "WenloName", const_cast<char*>(name));
 }
 
 // ---- TMemo -------------------------------------------------------------------------------------------
@@ -164,9 +189,11 @@ std::string TMemo::Line(int index) const {
 void TMemo::AddLine(const std::string& text) {
     const int count = LineCount();
     const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
+    const ReaderPlace place = readerPlace();
     if (lineStart >= 0) {
         // The empty line after the last break (or the empty control): the text and its break go there.
         replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
+        restore(place);
         return;
     }
     // The last line has no break (the user typed it): a break first, then the text.
@@ -175,6 +202,24 @@ void TMemo::AddLine(const std::string& text) {
         return;
     const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
     replaceSelection(Handle(), end, end, "\r\n" + text);
+    restore(place);
+}
+
+TMemo::ReaderPlace TMemo::readerPlace() const {
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    const bool scrolls = GetScrollInfo(Handle(), SB_VERT, &bar) && bar.nMax > 0;
+    const bool atEnd = !scrolls || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax;
+    DWORD anchor = 0, caret = 0;
+    send(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    return {atEnd, static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
+}
+
+void TMemo::restore(const ReaderPlace& place) {
+    send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+    const int top = place.following ? LineCount() : place.top;
+    send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
 }
 
 void TMemo::DeleteLines(int first, int count) {
@@ -189,7 +234,17 @@ void TMemo::DeleteLines(int first, int count) {
     LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
     if (end < 0)
         end = GetWindowTextLengthA(Handle());
+    ReaderPlace place = readerPlace();
     replaceSelection(Handle(), start, end, "");
+    // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
+    const auto shift = [&](DWORD p) {
+        return p < DWORD(start) ? p : p >= DWORD(end) ? p - DWORD(end - start) : DWORD(start);
+    };
+    place.anchor = shift(place.anchor);
+    place.caret = shift(place.caret);
+    const int last = kept - 1;
+    place.top = place.top < first ? place.top : place.top > last ? place.top - (kept - first) : first;
+    restore(place);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------

@@ -30,12 +30,14 @@ public:
     void SetVisible(bool on);
     /// Colour of the text: a fixed one (0xAARRGGBB) or, when system is true, the window-text colour.
     void SetTextColour(bool system, std::uint32_t argb);
+    /// The colour the text is drawn in: the one set, as the system's colour scheme lets it be read
+    /// (ReadableColour of ui/colours.h on the button face, the window text and the link colour).
     COLORREF TextColour() const;
 
 private:
     HWND handle_;
     bool systemColour_ = true;
-    COLORREF colour_ = 0;
+    std::uint32_t colour_ = 0;
 };
 
 /// A panel: a child window with the raised bevel that holds other controls.
@@ -44,6 +46,8 @@ public:
     using TControl::TControl;
     /// Registers the panels' window class (once per process).
     static const char* ClassName(HINSTANCE instance);
+    /// The name screen readers give the panel (a text that lives as long as the program), as a grouping.
+    static void SetAccessibleName(HWND panel, const char* name);
 };
 
 /// A label: STATIC, one line, no prefix characters.
@@ -71,6 +75,17 @@ public:
     void AddLine(const std::string& text);
     /// Removes count lines from line first on (those that exist) with their line breaks, in one edit.
     void DeleteLines(int first, int count);
+
+private:
+    // What the reader looks at: the first line in view (or the end, when it was in view) and the selection,
+    // kept while lines are added and removed.
+    struct ReaderPlace {
+        bool following;
+        int top;
+        DWORD anchor, caret;
+    };
+    ReaderPlace readerPlace() const;
+    void restore(const ReaderPlace& place);
 };
 
 /// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that

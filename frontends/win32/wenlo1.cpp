@@ -1,16 +1,20 @@
 #include "frontends/win32/wenlo1.h"
 
+#include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
 #include "frontends/win32/commoncontrols.h"
 #include "frontends/win32/pictures.h"
 #include "inspect/adapters.h"
-#include "inspect/address.h"
-#include "inspect/tracking.h"
 #include "ui/about.h"
 #include "ui/panels.h"
+#include "ui/readers.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -35,7 +39,7 @@ constexpr ClickBinding kClickBindings[] = {
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
 // The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
-constexpr ControlId kLinkControl = Label7;
+constexpr ControlId kLinkControl = LinkControl;
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string resourceName(const char* key) {
@@ -166,6 +170,9 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     const SIZE size = frameSize(scale_);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+    hostLine_ = control(HostLineControl)->Text();
+    comment_ = control(CommentControl)->Text();
+    addHostLineTip();
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(5000);
@@ -238,7 +245,13 @@ void TForm3::createControl(const layout::Control& c) {
         exStyle |= WS_EX_CONTROLPARENT;
         break;
     case layout::Kind::Label:
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY : 0);
+        if (IsSelectableLine(c.id)) {
+            // A line that can be selected and copied: a read-only edit without a frame.
+            windowClass = "EDIT";
+            style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
+            break;
+        }
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
         break;
     case layout::Kind::StaticText:
         style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
@@ -280,6 +293,12 @@ void TForm3::createControl(const layout::Control& c) {
 
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
+    if (kind == layout::Kind::Panel)
+        TPanel::SetAccessibleName(w, PanelName(c.id));
+    if (IsSelectableLine(c.id)) {
+        SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        win32::Subclass(w, &TForm3::lineProc);
+    }
     if (c.id == kLinkControl)
         win32::Subclass(w, &TForm3::linkProc);
 }
@@ -332,6 +351,10 @@ void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
 }
 
 void TForm3::orderTabStops() {
+    // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
+    // goes from START to them and then round to the log.
+    for (ControlId line : {HostLineControl, CommentControl})
+        SetWindowPos(control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -345,6 +368,24 @@ void TForm3::orderTabStops() {
             const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
             return ka < kb;
         });
+        // A label goes just before the control it names, and the link before the OK it tabs to: screen
+        // readers name a control by the label before it, and the dialog manager tabs in this order.
+        const auto moveBefore = [&children](ControlId moved, ControlId before) {
+            const auto from = std::find_if(children.begin(), children.end(),
+                                           [moved](const layout::Control* c) { return c->id == moved; });
+            if (from == children.end())
+                return;
+            const layout::Control* item = *from;
+            children.erase(from);
+            const auto to = std::find_if(children.begin(), children.end(),
+                                         [before](const layout::Control* c) { return c->id == before; });
+            children.insert(to, item);
+        };
+        for (const layout::Control& c : layout::controls()) {
+            if (LabelOf(c.id) != Form)
+                moveBefore(LabelOf(c.id), c.id);
+        }
+        moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
         for (const layout::Control* c : children) {
             HWND w = control(c->id)->Handle();
@@ -394,16 +435,129 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
+    case WM_KEYDOWN:
+        // Enter reaches the window as the dialog manager's IDOK; Space comes here.
+        if (wParam == VK_SPACE) {
+            if (form)
+                form->invoke(&TForm3::Label7MouseDown);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(link, nullptr, TRUE);
+        break;
+    case WM_PAINT: {
+        const LRESULT painted = win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
+        if (GetFocus() == link) {
+            RECT r;
+            GetClientRect(link, &r);
+            HDC dc = GetDC(link);
+            DrawFocusRect(dc, &r);
+            ReleaseDC(link, dc);
+        }
+        return painted;
+    }
+    case WM_GETOBJECT:
+        if (form) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_LINK;
+            facts.action = "Jump";
+            facts.press = [form] { form->invoke(&TForm3::Label7MouseDown); };
+            if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
+                return answer;
+        }
+        break;
     default:
         break;
     }
     return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
 }
 
+// The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
+LRESULT CALLBACK TForm3::lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
+    const std::string* whole = nullptr;
+    if (form)
+        whole = line == form->control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
+    switch (message) {
+    case WM_COPY: {
+        DWORD from = 0, to = 0;
+        SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
+            EmptyClipboard();
+            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, whole->size() + 1)) {
+                std::memcpy(GlobalLock(data), whole->c_str(), whole->size() + 1);
+                GlobalUnlock(data);
+                if (!SetClipboardData(CF_TEXT, data))
+                    GlobalFree(data);
+            }
+            CloseClipboard();
+            return 0;
+        }
+        break;
+    }
+    case WM_GETOBJECT:
+        if (whole) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_STATICTEXT;
+            facts.name = *whole;
+            if (const LRESULT answer = win32::AnswerGetObject(line, wParam, lParam, facts))
+                return answer;
+        }
+        break;
+    default:
+        break;
+    }
+    return win32::Comctl().DefSubclassProc(line, message, wParam, lParam);
+}
+
+namespace {
+
+std::wstring wideText(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// A host line ("name: address") that fits the control: the name shortened with an ellipsis, the address whole.
+std::wstring fitHostLine(HWND control, const std::wstring& line) {
+    RECT box;
+    GetClientRect(control, &box);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const auto width = [dc](const std::wstring& text) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    };
+    std::wstring shown = line;
+    if (width(line) > box.right - 1) {
+        const std::size_t split = line.rfind(L": ");
+        const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
+        std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
+        while (!head.empty() && width(head + L"\u2026" + tail) > box.right - 1)
+            head.pop_back();
+        shown = head + L"\u2026" + tail;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return shown;
+}
+
+} // namespace
+
 LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
+        if (id == IDOK && lParam == 0) {
+            // Enter, from the dialog manager, where no button is the default one: it presses the focused
+            // button or link, also where the program put the focus.
+            pressFocused();
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const ClickBinding& b : kClickBindings) {
                 if (id == ChildId(b.control)) {
@@ -445,7 +599,8 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSCOLORCHANGE:
-        // The common controls learn of new colours from their parent.
+        // Another colour scheme: the common controls learn of it from their parent, and every control is
+        // drawn again in the colours it now takes.
         for (const layout::Control& c : layout::controls())
             SendMessageA(control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
         RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -460,16 +615,21 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATE:
         // As a dialog does: the focus goes back to the control that had it, or to the first tab stop.
-        if (LOWORD(wParam) != WA_INACTIVE) {
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            lastFocus_ = focus && IsChild(handle_, focus) ? focus : nullptr;
+            break;
+        } else {
             HWND focus = GetFocus();
             if (!focus || !IsChild(handle_, focus)) {
-                HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE);
-                if (first)
-                    SetFocus(first);
+                HWND back = lastFocus_ && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
+                                ? lastFocus_
+                                : GetNextDlgTabItem(handle_, nullptr, FALSE);
+                if (back)
+                    SetFocus(back);
             }
             return 0;
         }
-        break;
     case WM_CLOSE:
         // Closing ends the message loop; FormDestroy runs when the window is destroyed, with every
         // control still there.
@@ -497,11 +657,62 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    Label4->SetText(text);
+    if (text == hostLine_)
+        return; // the same line again is no news
+    hostLine_ = text;
+    HWND line = control(HostLineControl)->Handle();
+    SetWindowTextW(line, fitHostLine(line, wideText(text)).c_str());
+    if (tooltip_) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = handle_;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.hinst = instance();
+        tool.lpszText = const_cast<char*>(hostLine_.c_str());
+        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    Label5->SetText(text);
+    if (text == comment_)
+        return;
+    comment_ = text;
+    HWND line = control(CommentControl)->Handle();
+    SetWindowTextA(line, text.c_str());
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TForm3::addHostLineTip() {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    win32::Comctl().InitCommonControlsEx(&classes);
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
+    if (!tooltip_)
+        return;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(HostLineControl)->Handle());
+    tool.hinst = instance();
+    tool.lpszText = const_cast<char*>(hostLine_.c_str());
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm3::pressFocused() {
+    HWND focus = GetFocus();
+    if (!focus)
+        return;
+    for (const ClickBinding& b : kClickBindings) {
+        if (focus == control(b.control)->Handle() && IsWindowEnabled(focus)) {
+            invoke(b.handler);
+            return;
+        }
+    }
+    if (focus == control(kLinkControl)->Handle())
+        invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {
@@ -513,10 +724,7 @@ std::string TForm3::Line(int index) const {
 }
 
 void TForm3::AddLine(const std::string& text) {
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    Memo1->AddLine(line);
+    Memo1->AddLine(text);
 }
 
 void TForm3::DeleteLines(int first, int count) {
@@ -540,34 +748,27 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    const StartDecision d = DecideStart(ScanState.TrackingOn, Timer1->Enabled());
-    if (d.timer != TimerChange::Leave)
-        Timer1->SetEnabled(d.timer == TimerChange::Start);
-    if (d.caption)
-        BitBtn3->SetText(d.caption);
-    if (d.check)
-        CheckAddress(window());
+    PressStart(window(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    if (DecideTick(ScanState.TrackingOn))
-        CheckAddress(window());
+    TimerTick(window());
 }
 
 void TForm3::BitBtn2Click() {
-    run(OpenOptionsSteps());
+    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn4Click() {
-    run(CloseOptionsSteps());
+    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn1Click() {
-    run(OpenAboutSteps());
+    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
 }
 
 void TForm3::AboutOkBtnClick() {
-    run(CloseAboutSteps());
+    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {
@@ -575,42 +776,39 @@ void TForm3::Label7MouseDown() {
     FollowMakerLink(window(), handle_);
 }
 
-void TForm3::run(std::span<const PanelStep> steps) {
-    for (const PanelStep& step : steps) {
-        switch (step.action) {
-        case PanelAction::StopTimer:
-            Timer1->SetEnabled(false);
-            break;
-        case PanelAction::StartTimer:
-            Timer1->SetEnabled(true);
-            break;
-        case PanelAction::Pause:
-            services_.Sleep(PanelPauseMilliseconds);
-            break;
-        case PanelAction::Leave:
-            control(step.control)->SetEnabled(false);
-            control(step.control)->SetVisible(false);
-            break;
-        case PanelAction::Enter:
-            control(step.control)->SetEnabled(true);
-            control(step.control)->SetVisible(true);
-            break;
-        case PanelAction::LoadOptions:
-            CheckBox1->SetChecked(ScanState.TrackingOn);
-            CheckBox2->SetChecked(ScanState.BeepOn);
-            break;
-        case PanelAction::StoreOptions: {
-            const OptionsDecision d = DecideOptions(CheckBox1->Checked(), CheckBox2->Checked());
-            ScanState.TrackingOn = d.trackingOn;
-            BitBtn3->SetText(d.caption);
-            ScanState.BeepOn = d.beepOn;
-            break;
-        }
-        case PanelAction::Focus:
-            SetFocus(control(step.control)->Handle());
-            break;
-        }
-    }
+// ---- FrontEnd ----------------------------------------------------------------------------------------
+
+void TForm3::ShowPanel(ControlId panel, bool shown) {
+    control(panel)->SetEnabled(shown);
+    control(panel)->SetVisible(shown);
+}
+
+bool TForm3::TimerRunning() const {
+    return Timer1->Enabled();
+}
+
+void TForm3::SetTimerRunning(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+bool TForm3::BoxChecked(ControlId box) const {
+    return static_cast<TCheckBox*>(control(box))->Checked();
+}
+
+void TForm3::SetBoxChecked(ControlId box, bool checked) {
+    static_cast<TCheckBox*>(control(box))->SetChecked(checked);
+}
+
+void TForm3::SetStartCaption(const char* caption) {
+    BitBtn3->SetText(caption);
+}
+
+void TForm3::Focus(ControlId id) {
+    SetFocus(control(id)->Handle());
+}
+
+void TForm3::Pause(unsigned milliseconds) {
+    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

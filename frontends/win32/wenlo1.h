@@ -11,6 +11,7 @@
 #include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
+#include "ui/frontend.h"
 
 #include <windows.h>
 
@@ -23,15 +24,13 @@
 
 namespace wenlo {
 
-struct PanelStep;
-
 namespace win32::detail {
 /// Destroys the main window after unhooking it from its object, so that none of the messages of its
 /// destruction reaches an object that is going or gone.
 void destroyFormWindow(HWND window);
 } // namespace win32::detail
 
-class TForm3 : public AddressView, public LogView {
+class TForm3 : public AddressView, public LogView, public FrontEnd {
 public:
     /// How the window makes each of its controls: CreateWindowExA with these arguments, place and size
     /// left to the layout; tests may make one fail.
@@ -98,6 +97,16 @@ public:
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 
+    // FrontEnd: what the program's steps do with the window.
+    void ShowPanel(ControlId panel, bool shown) override;
+    bool TimerRunning() const override;
+    void SetTimerRunning(bool on) override;
+    bool BoxChecked(ControlId box) const override;
+    void SetBoxChecked(ControlId box, bool checked) override;
+    void SetStartCaption(const char* caption) override;
+    void Focus(ControlId control) override;
+    void Pause(unsigned milliseconds) override;
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
@@ -113,8 +122,11 @@ private:
     void makePictures(const layout::Control& c, TBitBtn& button) const;
     /// The window's outer size at a scale.
     SIZE frameSize(const win32::Scale& scale) const;
+    static LRESULT CALLBACK lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    void addHostLineTip();
+    /// Enter: presses the focused button or link.
+    void pressFocused();
     HFONT font(const layout::Font& f);
-    void run(std::span<const PanelStep> steps);
 
     Services services_;
     platform::RegionalSettings regional_;
@@ -124,6 +136,12 @@ private:
     std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
     win32::IconHandle icon_;
     win32::IconHandle smallIcon_;
+    /// The control that had the focus when the window was last deactivated.
+    HWND lastFocus_ = nullptr;
+    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
+    /// that shows the whole host line.
+    std::string hostLine_, comment_;
+    HWND tooltip_ = nullptr;
     HWND handle_ = nullptr;
     /// The window, last: it goes first, with its controls, before what they use (fonts, pictures).
     win32::Owned<HWND, win32::detail::destroyFormWindow> window_;

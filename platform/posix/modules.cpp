@@ -77,15 +77,20 @@ std::string untrusted(const struct stat& st) {
 }
 
 // Why the file at real (a path without links) or a folder on its way to / may not be trusted, or empty.
+// A folder further up than the file's own may be one that anyone may write when its sticky bit is set (as
+// /tmp): there only an entry's owner may rename or remove it, and the entry below, checked in turn, belongs
+// to root or to the user.
 std::string untrustedPath(const std::string& real, const struct stat& file) {
     if (std::string why = untrusted(file); !why.empty())
         return "it " + why;
-    for (std::string folder = folderOf(real);; folder = folderOf(folder)) {
+    const std::string own = folderOf(real);
+    for (std::string folder = own;; folder = folderOf(folder)) {
         const std::string shown = folder.empty() ? "/" : folder;
         struct stat st {};
         if (::stat(shown.c_str(), &st) != 0)
             return "its folder " + shown + " cannot be examined (" + std::strerror(errno) + ")";
-        if (std::string why = untrusted(st); !why.empty())
+        const bool stickyAbove = folder != own && (st.st_mode & S_ISVTX) && (st.st_uid == 0 || st.st_uid == ::geteuid());
+        if (std::string why = untrusted(st); !why.empty() && !stickyAbove)
             return "its folder " + shown + " " + why;
         if (folder.empty())
             return {};

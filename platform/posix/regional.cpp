@@ -1,110 +1,203 @@
 #include "platform/regional.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <ctime>
+#include <memory>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace wenlo::platform {
 
 namespace {
 
-// The conversion character after the '%' at i, past a '-' or '_' flag (which asks for no padding);
-// i is left on the conversion character.
-char readConversion(std::string_view fmt, std::size_t& i, bool& noPad) {
-    char conversion = fmt[++i];
-    if ((conversion == '-' || conversion == '_') && i + 1 < fmt.size()) {
-        noPad = true;
-        conversion = fmt[++i];
-    }
-    return conversion;
-}
+// One piece of a strftime format: plain text, or a conversion ("%-d", "%Ey", "%OM") split into its
+// flags and width, its E or O modifier and its conversion character.
+struct Piece {
+    std::string text; // the plain text, or the flags and width of a conversion
+    char modifier = 0;
+    char conversion = 0; // 0 for plain text
 
-// Short date pattern from a strftime date format ("%m/%d/%Y" -> "MM/dd/yyyy").
-std::string datePattern(std::string_view fmt) {
-    std::string out;
-    for (std::size_t i = 0; i < fmt.size(); ++i) {
-        char c = fmt[i];
-        if (c != '%' || i + 1 >= fmt.size()) {
-            if (c == 'd' || c == 'M' || c == 'y' || c == '\'')
-                out += '\'' + std::string(1, c) + '\'';
-            else
-                out += c;
-            continue;
-        }
-        bool noPad = false;
-        const char conversion = readConversion(fmt, i, noPad);
-        switch (conversion) {
-        case 'd':
-            out += noPad ? "d" : "dd";
-            break;
-        case 'e':
-            out += "d";
-            break;
-        case 'm':
-            out += noPad ? "M" : "MM";
-            break;
-        case 'Y':
-            out += "yyyy";
-            break;
-        case 'y':
-            out += "yy";
-            break;
-        case 'D':
-            out += "MM/dd/yy";
-            break;
-        case 'F':
-            out += "yyyy-MM-dd";
-            break;
-        case '%':
-            out += '%';
-            break;
-        default:
-            break; // weekday and month names have no place in a short date
-        }
+    std::string written() const {
+        if (!conversion)
+            return text;
+        std::string out = "%" + text;
+        if (modifier)
+            out += modifier;
+        return out += conversion;
     }
-    return out.empty() ? "M/d/yyyy" : out;
-}
-
-struct TimeShape {
-    bool twelveHour = false;
-    bool leadingZero = true;
-    bool ampmBefore = false;
-    std::string separator = ":";
 };
 
-TimeShape timeShape(std::string fmt, std::string_view fmt12) {
-    auto expand = [&](std::string_view from, std::string_view to) {
-        for (auto p = fmt.find(from); p != std::string::npos; p = fmt.find(from, p + to.size()))
-            fmt.replace(p, from.size(), to);
+// Plain text is kept in strftime's own form ("%%" for a percent sign), so that the pieces written
+// one after the other give a format again.
+std::vector<Piece> splitFormat(std::string_view fmt) {
+    std::vector<Piece> pieces;
+    auto addText = [&](std::string_view text) {
+        if (pieces.empty() || pieces.back().conversion)
+            pieces.push_back({});
+        pieces.back().text += text;
     };
-    expand("%r", fmt12);
-    expand("%T", "%H:%M:%S");
-    expand("%R", "%H:%M");
-    TimeShape shape;
-    std::size_t hourEnd = std::string::npos;
-    std::size_t hourPos = std::string::npos;
-    for (std::size_t i = 0; i + 1 < fmt.size(); ++i) {
-        if (fmt[i] != '%')
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            addText(fmt.substr(i, 1));
             continue;
-        std::size_t start = i;
-        bool noPad = false;
-        const char conversion = readConversion(fmt, i, noPad);
-        if (hourPos == std::string::npos &&
-            (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l')) {
-            hourPos = start;
-            hourEnd = i + 1;
-            shape.twelveHour = conversion == 'I' || conversion == 'l';
-            shape.leadingZero = !noPad && (conversion == 'H' || conversion == 'I');
-        } else if (conversion == 'p' || conversion == 'P') {
-            shape.ampmBefore = hourPos == std::string::npos;
-        } else if (conversion == 'M' && hourEnd != std::string::npos && start > hourEnd) {
-            shape.separator = fmt.substr(hourEnd, start - hourEnd);
-            hourEnd = std::string::npos;
         }
+        std::size_t j = i + 1;
+        while (j < fmt.size() && std::string_view("_-0^#").find(fmt[j]) != std::string_view::npos)
+            ++j;
+        while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
+            ++j;
+        Piece conversion{std::string(fmt.substr(i + 1, j - i - 1))};
+        if (j < fmt.size() && (fmt[j] == 'E' || fmt[j] == 'O'))
+            conversion.modifier = fmt[j++];
+        if (j >= fmt.size())
+            break; // a lone '%' at the end writes nothing
+        conversion.conversion = fmt[j];
+        if (conversion.conversion == '%')
+            addText("%%");
+        else
+            pieces.push_back(std::move(conversion));
+        i = j;
     }
-    return shape;
+    return pieces;
+}
+
+std::string joinFormat(const std::vector<Piece>& pieces) {
+    std::string out;
+    for (const Piece& piece : pieces)
+        out += piece.written();
+    return out;
+}
+
+// A number that the format pads with a blank ("%e", "%k", "%l", "%_H") is written without padding:
+// the time stamp has no blanks of its own inside the date or the time.
+void unpad(Piece& piece) {
+    const char plain = piece.conversion == 'e'   ? 'd'
+                       : piece.conversion == 'k' ? 'H'
+                       : piece.conversion == 'l' ? 'I'
+                                                 : 0;
+    const bool blankPadded =
+        piece.text.find('_') != std::string::npos || (plain && piece.text.find_first_of("0-") == std::string::npos);
+    if (plain)
+        piece.conversion = plain;
+    if (blankPadded)
+        piece.text.assign(1, '-');
+}
+
+std::string dateFormat(std::string_view localeFormat) {
+    std::vector<Piece> pieces = splitFormat(localeFormat);
+    for (Piece& piece : pieces)
+        if (piece.conversion)
+            unpad(piece);
+    return joinFormat(pieces);
+}
+
+bool isHour(const Piece& p) {
+    return p.conversion == 'H' || p.conversion == 'I';
+}
+
+// The locale's time format as the time stamp writes it: with the seconds always (after the minutes,
+// behind the text that follows the hour, where the locale leaves them out: "kl. %H.%M" gives
+// "kl. %H.%M.%S"), without a time zone, and without blank padding.
+std::string timeFormat(std::string_view localeFormat, std::string_view ampmFormat) {
+    std::vector<Piece> pieces;
+    for (Piece& piece : splitFormat(localeFormat)) {
+        std::string_view expansion;
+        if (piece.conversion == 'r')
+            expansion = ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat;
+        else if (piece.conversion == 'T')
+            expansion = "%H:%M:%S";
+        else if (piece.conversion == 'R')
+            expansion = "%H:%M";
+        if (expansion.empty()) {
+            pieces.push_back(std::move(piece));
+            continue;
+        }
+        for (Piece& inner : splitFormat(expansion))
+            pieces.push_back(std::move(inner));
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].conversion != 'Z' && pieces[i].conversion != 'z')
+            continue;
+        // The zone goes with one blank that joins it to the rest.
+        if (i > 0 && !pieces[i - 1].conversion && pieces[i - 1].text.ends_with(' '))
+            pieces[i - 1].text.pop_back();
+        else if (i + 1 < pieces.size() && !pieces[i + 1].conversion && pieces[i + 1].text.starts_with(' '))
+            pieces[i + 1].text.erase(0, 1);
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i--));
+    }
+    std::size_t hour = pieces.size();
+    std::size_t minute = pieces.size();
+    bool seconds = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        unpad(piece);
+        if (isHour(piece) && hour == pieces.size())
+            hour = i;
+        else if (piece.conversion == 'M' && minute == pieces.size())
+            minute = i;
+        seconds = seconds || piece.conversion == 'S';
+    }
+    if (!seconds && minute < pieces.size()) {
+        std::vector<Piece> added; // the text between hour and minutes, then the seconds as the minutes are written
+        for (std::size_t i = hour + 1; hour < minute && i < minute && !pieces[i].conversion; ++i)
+            added.push_back(pieces[i]);
+        added.push_back(pieces[minute]);
+        added.back().conversion = 'S';
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(minute) + 1, added.begin(), added.end());
+    }
+    std::erase_if(pieces, [](const Piece& p) { return !p.conversion && p.text.empty(); });
+    return joinFormat(pieces);
+}
+
+// A format's text for a given morning/afternoon text: "%p" (and "%P") become that text.
+std::string withDayHalf(std::string_view format, std::string_view dayHalf) {
+    std::vector<Piece> pieces = splitFormat(format);
+    for (Piece& piece : pieces)
+        if (piece.conversion == 'p' || piece.conversion == 'P') {
+            piece = Piece{};
+            for (char c : dayHalf)
+                piece.text += c == '%' ? "%%" : std::string(1, c);
+        }
+    return joinFormat(pieces);
+}
+
+using Locale = std::shared_ptr<std::remove_pointer_t<locale_t>>;
+
+int clamped(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+std::string writeWith(const Locale& locale, const std::string& format, const LocalDateTime& t) {
+    std::tm tm{};
+    tm.tm_year = clamped(t.year - 1900LL);
+    tm.tm_mon = clamped(t.month - 1LL);
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    // The day of the week and of the year, for the names and the eras, where the date is a real one.
+    std::tm normal = tm;
+    ::timegm(&normal);
+    if (normal.tm_year == tm.tm_year && normal.tm_mon == tm.tm_mon && normal.tm_mday == tm.tm_mday) {
+        tm.tm_wday = normal.tm_wday;
+        tm.tm_yday = normal.tm_yday;
+    }
+    std::string out(64, '\0');
+    for (;;) {
+        // strftime answers 0 both for an empty text and for a buffer too small.
+        const std::size_t length = ::strftime_l(out.data(), out.size(), format.c_str(), &tm, locale.get());
+        if (length > 0 || out.size() > 64 * format.size() + 1024) {
+            out.resize(length);
+            return out;
+        }
+        out.resize(out.size() * 4);
+    }
 }
 
 // The C and POSIX locales ("C.UTF-8" and the like included) choose no region. Their strftime formats
@@ -121,19 +214,25 @@ bool choosesNoRegion(const char* name) {
 RegionalSettings UserRegionalSettings() {
     if (choosesNoRegion(std::setlocale(LC_TIME, nullptr)))
         return RegionalSettings{};
+    const locale_t copy = ::duplocale(::uselocale(locale_t{}));
+    if (!copy)
+        return RegionalSettings{};
+    const Locale locale(copy, ::freelocale);
     RegionalSettings r;
-    r.shortDate = datePattern(::nl_langinfo(D_FMT));
-    TimeShape shape = timeShape(::nl_langinfo(T_FMT), ::nl_langinfo(T_FMT_AMPM));
-    r.twelveHour = shape.twelveHour;
-    r.hourLeadingZero = shape.leadingZero;
-    r.ampmBeforeTime = shape.ampmBefore;
-    r.timeSeparator = shape.separator;
-    r.amText = ::nl_langinfo(AM_STR);
-    r.pmText = ::nl_langinfo(PM_STR);
-    if (r.twelveHour && r.amText.empty() && r.pmText.empty()) {
-        r.amText = "am";
-        r.pmText = "pm";
+    const std::string date = dateFormat(::nl_langinfo_l(D_FMT, copy));
+    r.writeDate = [locale, date](const LocalDateTime& t) { return writeWith(locale, date, t); };
+
+    const std::string time = timeFormat(::nl_langinfo_l(T_FMT, copy), ::nl_langinfo_l(T_FMT_AMPM, copy));
+    std::string morning = time;
+    std::string afternoon = time;
+    if (!*::nl_langinfo_l(AM_STR, copy) && !*::nl_langinfo_l(PM_STR, copy)) {
+        // A 12-hour clock tells the morning from the afternoon even where the locale names neither.
+        morning = withDayHalf(time, "am");
+        afternoon = withDayHalf(time, "pm");
     }
+    r.writeTime = [locale, morning, afternoon](const LocalDateTime& t) {
+        return writeWith(locale, t.hour < 12 ? morning : afternoon, t);
+    };
     return r;
 }
 

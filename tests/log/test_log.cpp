@@ -19,6 +19,9 @@ TEST(DateTimeText, FollowsTheRegionalSettings) {
     dots.shortDate = "d.M.yy";
     auto quoted = dmy;
     quoted.shortDate = "yyyy'y'MM'm'dd";
+    auto localeWrites = dmy; // the date and the time as a locale writes them
+    localeWrites.writeDate = [](const platform::LocalDateTime& t) { return "day " + std::to_string(t.day); };
+    localeWrites.writeTime = [](const platform::LocalDateTime& t) { return "minute " + std::to_string(t.minute); };
 
     const struct {
         const char* name;
@@ -37,6 +40,8 @@ TEST(DateTimeText, FollowsTheRegionalSettings) {
         {"am text before the time", ampmFirst, fixedMorning(), "5/13/2010 AM 9:05:07"},
         {"own separator, short year", dots, {2009, 1, 2, 14, 3, 4, 0}, "2.1.09 14.03.04"},
         {"quoted letters in the date", quoted, fixedMorning(), "2010y05m13 9:05:07"},
+        {"the locale writes both", localeWrites, fixedMorning(), "day 13 minute 5"},
+        {"the locale's date alone at midnight", localeWrites, {2010, 5, 13, 0, 0, 0, 0}, "day 13"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(DateTimeToStr(row.time, row.settings), row.text) << row.name;
@@ -58,6 +63,14 @@ TEST_F(EventLog, EntryIsStampColonText) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"5/13/2010 9:05:07 AM: ADAPTERS INFO:  ",
                                                    "5/13/2010 9:05:07 AM: ADAPTERS INFO:  ", "plain"}));
     EXPECT_EQ(log.reveals, 2); // each entry shows the log; a plain line does not
+}
+
+// A text with line breaks (a host name, an adapter's description, an error text) stays one line.
+TEST_F(EventLog, LineBreaksInATextBecomeBlanks) {
+    LogEvent(window(), "no\r\nentry\rpoint\n");
+    LogLine(log, "\nAdapter Desc: Fast\r\nEthernet");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet"}));
 }
 
 // Each entry first removes lines 1 to 11, again and again, until the log holds at most 70 lines.

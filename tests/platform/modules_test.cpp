@@ -158,13 +158,27 @@ TEST_F(Modules, OnlyTrustedFilesAreLoaded) {
              chownTo(d / "bin", kNobody);
          },
          nullptr, "/bin belongs to another user (uid 65534)"},
-        {"private program folder inside one anyone may write, module in ../lib/wenlo",
+        {"private program folder inside one anyone may write, ../lib/wenlo made there by another user",
          [](const fs::path& d) {
              putModule(d / "lib/wenlo/libiphlpapi.so");
              chmodTo(d, 01777);
              chmodTo(d / "bin", 0700);
+             chownTo(d / "lib", kNobody);
+         },
+         nullptr, "/lib belongs to another user (uid 65534)"},
+        {"private program folder inside one anyone may write, not sticky",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d, 0777);
+             chmodTo(d / "bin", 0700);
          },
          nullptr, "lib/wenlo/libiphlpapi.so was passed over: its folder "},
+        {"own folders below a sticky one anyone may write (a build in /tmp)",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d, 01777);
+         },
+         "lib/wenlo/libiphlpapi.so", nullptr},
         {"link to a module in a folder anyone may write",
          [](const fs::path& d) {
              putModule(d / "open/libiphlpapi.so");

@@ -9,6 +9,8 @@
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
 #include "inspect/address.h"
+#include "log/eventlog.h"
+#include "ui/readers.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +257,7 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
             expectedClass = "Button";
             break;
         default:
-            expectedClass = "Static";
+            expectedClass = IsSelectableLine(c.id) ? "Edit" : "Static"; // the two lines that can be copied
             break;
         }
         EXPECT_EQ(_stricmp(className(w).c_str(), expectedClass), 0) << className(w);
@@ -361,13 +363,17 @@ TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
     EXPECT_EQ(tabFrom(ControlId::Memo1), h(ControlId::BitBtn1));
     EXPECT_EQ(tabFrom(ControlId::BitBtn1), h(ControlId::BitBtn2));
     EXPECT_EQ(tabFrom(ControlId::BitBtn2), h(ControlId::BitBtn3));
-    EXPECT_EQ(tabFrom(ControlId::BitBtn3), h(ControlId::Memo1));
+    // After START, the two lines that can be copied, then round to the log.
+    EXPECT_EQ(tabFrom(ControlId::BitBtn3), h(ControlId::Label4));
+    EXPECT_EQ(tabFrom(ControlId::Label4), h(ControlId::Label5));
+    EXPECT_EQ(tabFrom(ControlId::Label5), h(ControlId::Memo1));
 
     click(ControlId::BitBtn2);
     EXPECT_EQ(GetFocus(), h(ControlId::BitBtn4));
     EXPECT_EQ(tabFrom(ControlId::BitBtn4), h(ControlId::CheckBox1));
     EXPECT_EQ(tabFrom(ControlId::CheckBox1), h(ControlId::CheckBox2));
-    EXPECT_EQ(tabFrom(ControlId::CheckBox2), h(ControlId::BitBtn4));
+    EXPECT_EQ(tabFrom(ControlId::CheckBox2), h(ControlId::Label4));
+    EXPECT_EQ(tabFrom(ControlId::Label5), h(ControlId::BitBtn4));
 
     // Space on a focused button presses it, as in a dialog.
     SetFocus(h(ControlId::BitBtn4));
@@ -452,7 +458,7 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         SetWindowTextA(h(ControlId::Memo1), row.typed);
-        form->AddLine(row.added);
+        LogLine(*form, row.added);
         form->DeleteLines(row.deleteFirst, row.deleteCount);
         ASSERT_EQ(form->LineCount(), static_cast<int>(row.lines.size()));
         for (int i = 0; i < form->LineCount(); ++i)
