@@ -6,6 +6,7 @@
 #include "fixtures/form_fixture.h"
 #include "frontends/qt/application.h"
 #include "frontends/qt/wenlo1.h"
+#include "inspect/adapters.h"
 #include "inspect/address.h"
 #include "log/eventlog.h"
 #include "platform/iphlpapi.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -125,6 +127,23 @@ void LogBlock(benchmark::State& state) {
         state.SkipWithError("the log's length changed during the run");
 }
 BENCHMARK(LogBlock)->Name("log/lines")->Arg(81)->Unit(benchmark::kMicrosecond);
+
+// The walk over a lying module's buffer of N bytes whose records overlap every 8 bytes, each linked to the
+// next: it stops at the records that fit side by side, in time linear in them.
+void OverlappingRecords(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint64_t> storage(bytes / 8);
+    auto* base = reinterpret_cast<unsigned char*>(storage.data());
+    for (std::size_t at = 0; at + sizeof(platform::IP_ADAPTER_INFO) + 8 <= bytes; at += 8) {
+        void* next = base + at + 8;
+        std::memcpy(base + at + offsetof(platform::IP_ADAPTER_INFO, Next), &next, sizeof next);
+    }
+    std::size_t lines = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteAdapterBlocks(base, bytes, [&lines](const std::string&) { ++lines; }));
+    state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+}
+BENCHMARK(OverlappingRecords)->Name("report/overlapping")->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 // The first entry after the user pasted N lines into the log: it trims the log back to at most 70 lines.
 void LogPasted(benchmark::State& state) {
@@ -252,6 +271,7 @@ int main(int argc, char** argv) {
     summary.under("check with 32 adapters", "check/adapters/32", 1e-3);
     summary.under("log entry and block at the log's bound", "log/lines/81", 1e-3);
     summary.under("first entry on a pasted log of 100,000 lines", "log/pasted/100000/iterations:10", 0.1);
+    summary.under("walk over 1 MB of records overlapping every 8 bytes", "report/overlapping/1048576", 1e-2);
     summary.ratio("start-up, window vs bare window", "startup/window", "startup/bare", 1.3);
 
     const long program = peakAfterStartup({WENLO_PROGRAM});

@@ -9,6 +9,7 @@ void OpenSession(TScanState& state, const Services& services) {
     platform::WSAStartup(0x0101, &data);
     state.IpHelperModule = platform::LoadLibraryA(services.IpHelperModuleName.c_str());
     state.IpHelperLoadFailure = state.IpHelperModule ? std::string() : platform::ModuleLoadFailure();
+    state.IpHelperLoadNote = state.IpHelperModule ? platform::ModulePassedOver() : std::string();
 }
 
 void CloseSession(TScanState& state) {

@@ -22,6 +22,9 @@ struct TScanState {
     platform::GetAdaptersInfoFn GetAdaptersInfoEntry = nullptr;
     /// Why IpHelperModule could not be loaded, naming the module's file; empty when it was.
     std::string IpHelperLoadFailure;
+    /// The module files passed over while IpHelperModule was looked for, with the reasons; the first
+    /// adapter report writes it into the log once and empties it.
+    std::string IpHelperLoadNote;
 };
 
 /// At the window's creation: starts the sockets layer and loads the IP Helper module named by the

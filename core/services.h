@@ -12,7 +12,8 @@
 namespace wenlo {
 
 /// Each member defaults to the platform layer's function; a front end may replace some (the Qt one opens
-/// addresses through the desktop and rings the window system's bell when no event sound plays).
+/// addresses with the desktop's opener and learns its verdict, and rings the window system's bell when no
+/// event sound plays).
 struct Services {
     std::function<int(char* name, int length)> gethostname = platform::gethostname;
     std::function<const platform::hostent*(const char* name)> gethostbyname = platform::gethostbyname;
@@ -21,6 +22,12 @@ struct Services {
     std::function<std::intptr_t(void* owner, const char* operation, const char* file, const char* parameters,
                                 const char* directory, int showCommand)>
         ShellExecuteA = platform::ShellExecuteA;
+    /// Opens a web address with the system's handler without waiting for the handler: calls outcome once,
+    /// with ShellExecuteA's codes (above kShellLastError when the handler took the address), when the handler's
+    /// verdict is known, at once or later from the calling thread's event loop. Unset, ShellExecuteA's
+    /// result is the verdict (as on Windows, where it is final).
+    std::function<void(void* owner, const char* address, std::function<void(std::intptr_t result)> outcome)>
+        OpenAddress;
     std::function<platform::LocalDateTime()> Now = platform::Now;
     /// Read once, when the window is created.
     std::function<platform::RegionalSettings()> RegionalSettings = platform::UserRegionalSettings;

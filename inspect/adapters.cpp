@@ -5,6 +5,7 @@
 #include "platform/modules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -36,11 +37,16 @@ std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength) 
 
 std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
                                const std::function<void(const std::string&)>& line) {
+    if (size < sizeof(IP_ADAPTER_INFO))
+        return 0;
     const auto* base = static_cast<const unsigned char*>(buffer);
-    std::vector<std::size_t> visited;
+    // As many records as the buffer holds side by side, however the module links them; each aligned
+    // place is visited once at most (one bit a place), so the walk is linear in the records written.
+    constexpr std::size_t align = alignof(IP_ADAPTER_INFO);
+    const std::size_t limit = size / sizeof(IP_ADAPTER_INFO);
+    std::vector<bool> visited((size - sizeof(IP_ADAPTER_INFO)) / align + 1);
     std::size_t number = 0;
-    const IP_ADAPTER_INFO* cursor =
-        size >= sizeof(IP_ADAPTER_INFO) ? static_cast<const IP_ADAPTER_INFO*>(buffer) : nullptr;
+    const IP_ADAPTER_INFO* cursor = static_cast<const IP_ADAPTER_INFO*>(buffer);
     while (cursor) {
         const IP_ADAPTER_INFO& a = *cursor;
         line("------------------------------");
@@ -66,15 +72,16 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
         }
         ++number;
 
-        // Follow Next only while it stays inside the buffer and has not been seen before.
-        visited.push_back(reinterpret_cast<const unsigned char*>(cursor) - base);
+        // Follow Next only while it stays inside the buffer, at a place not seen before, and while the
+        // buffer still has room for one more record beside those written.
+        visited[static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(cursor) - base) / align] = true;
         const auto next = reinterpret_cast<std::uintptr_t>(a.Next);
         const auto begin = reinterpret_cast<std::uintptr_t>(base);
         cursor = nullptr;
-        if (next < begin || next - begin > size - sizeof(IP_ADAPTER_INFO) || next % alignof(IP_ADAPTER_INFO) != 0)
+        if (number >= limit || next < begin || next - begin > size - sizeof(IP_ADAPTER_INFO) || next % align != 0)
             break;
         const std::size_t offset = next - begin;
-        if (std::find(visited.begin(), visited.end(), offset) != visited.end())
+        if (visited[offset / align])
             break;
         cursor = reinterpret_cast<const IP_ADAPTER_INFO*>(base + offset);
     }
@@ -94,6 +101,13 @@ void ReportAdapters(const Window& window) {
     // without adapters.
     if (!state.IpHelperModule)
         return fail(state.IpHelperLoadFailure);
+    // Module files passed over for the built-in one are named once.
+    if (!state.IpHelperLoadNote.empty()) {
+        std::string note = state.IpHelperLoadNote + "; the module built into the program is used.";
+        note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+        LogEvent(window, note);
+        state.IpHelperLoadNote.clear();
+    }
     state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
         platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
     LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
@@ -101,25 +115,36 @@ void ReportAdapters(const Window& window) {
     if (!getAdaptersInfo)
         return fail("the module " + platform::ModuleFileName(state.IpHelperModule) + " has no GetAdaptersInfo");
 
-    // The first call with room for one record asks for the size; the second fills a buffer of that size.
-    // Records, so that the buffer is aligned for them; only the size the module asked for is read.
+    // The first call with room for one record asks for the size; the next fills a buffer of that size.
+    // An adapter that appears in between makes that call ask for more room: it is made again with the
+    // new size, a few times. Records, so that the buffer is aligned for them; only the size the module
+    // asked for is read.
     auto recordsFor = [](std::uint32_t bytes) {
-        return (bytes + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO);
+        return (std::size_t{bytes} + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO);
     };
     std::uint32_t size = sizeof(IP_ADAPTER_INFO);
     std::vector<IP_ADAPTER_INFO> buffer(recordsFor(size));
     getAdaptersInfo(buffer.data(), &size);
 
-    const std::size_t bufferSize = size;
-    if (bufferSize == 0)
-        return fail();
-    try {
-        buffer.assign(recordsFor(size), IP_ADAPTER_INFO{});
-    } catch (const std::bad_alloc&) {
-        return fail();
+    std::size_t bufferSize = 0;
+    for (int call = 1;; ++call) {
+        if (size == 0)
+            return fail();
+        if (size > MaxAdapterBufferSize)
+            return fail("the module asked for " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(MaxAdapterBufferSize) + " the report allows");
+        bufferSize = size;
+        try {
+            buffer.assign(recordsFor(size), IP_ADAPTER_INFO{});
+        } catch (const std::bad_alloc&) {
+            return fail();
+        }
+        const std::uint32_t result = getAdaptersInfo(buffer.data(), &size);
+        if (result == platform::kNoError)
+            break;
+        if (result != platform::kErrorBufferOverflow || call == AdapterListAttempts)
+            return fail();
     }
-    if (getAdaptersInfo(buffer.data(), &size) != platform::kNoError)
-        return fail();
     WriteAdapterBlocks(buffer.data(), bufferSize, [&window](const std::string& text) { LogLine(window.log, text); });
     LogLine(window.log, AdapterReportClosingLine);
 }

@@ -201,15 +201,62 @@ void copyText(char* out, std::size_t capacity, const std::string& text) {
 
 } // namespace
 
+std::int64_t monotonicOffset(std::string_view text) {
+    constexpr std::int64_t kLargest = std::int64_t(1) << 40; // seconds; far beyond any offset the kernel takes
+    while (!text.empty()) {
+        std::string_view line = text.substr(0, text.find('\n'));
+        text.remove_prefix(std::min(text.size(), line.size() + 1));
+        std::string_view fields[3];
+        std::size_t count = 0;
+        while (!line.empty()) {
+            const std::size_t start = line.find_first_not_of(" \t");
+            if (start == std::string_view::npos)
+                break;
+            line.remove_prefix(start);
+            const std::string_view field = line.substr(0, line.find_first_of(" \t"));
+            if (count < 3)
+                fields[count] = field;
+            ++count;
+            line.remove_prefix(field.size());
+        }
+        if (count != 3 || (fields[0] != "monotonic" && fields[0] != "1"))
+            continue;
+        const auto seconds = parseNumber<std::int64_t>(fields[1]);
+        const auto nanoseconds = parseNumber<std::int64_t>(fields[2]);
+        if (!seconds || !nanoseconds || *seconds > kLargest || *seconds < -kLargest || *nanoseconds < 0 ||
+            *nanoseconds >= 1'000'000'000)
+            return 0;
+        return *seconds * 100 + *nanoseconds / 10'000'000;
+    }
+    return 0;
+}
+
+namespace {
+
+/// The offset of this process's own time namespace's monotonic clock, in hundredths of a second. The
+/// kernel shows the offsets of the namespace a process's children are made in, which is its own unless
+/// it left that namespace for a new one without entering it: then its own is not known, and taken as 0.
+std::int64_t ownMonotonicOffset() {
+    char own[64], children[64];
+    const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
+    const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
+    if (a <= 0 || a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
+        return 0; // a kernel without time namespaces, or the case above
+    const auto text = readSmallFile("/proc/self/timens_offsets", 4096);
+    return text ? monotonicOffset(*text) : 0;
+}
+
+} // namespace
+
 Clocks Clocks::now() {
     Clocks clocks;
     timespec real{}, mono{};
     clock_gettime(CLOCK_REALTIME, &real);
     // The kernel stamps addresses from jiffies, which do not advance while the machine sleeps, so the
-    // monotonic clock is the one that matches them.
+    // monotonic clock is the one that matches them, once a time namespace's offset is taken off it.
     clock_gettime(CLOCK_MONOTONIC, &mono);
     clocks.realtime = real.tv_sec;
-    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000;
+    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000 - ownMonotonicOffset();
     return clocks;
 }
 

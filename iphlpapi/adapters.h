@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wenlo::iphlpapi {
@@ -32,8 +33,15 @@ struct Adapter {
 struct Clocks {
     std::int64_t realtime = 0;  ///< seconds since the epoch
     std::int64_t sinceBoot = 0; ///< hundredths of a second on the clock the kernel's address stamps use
+    /// The kernel's stamps count from boot whatever time namespace reads them, while the monotonic
+    /// clock of a time namespace runs by an offset of its own; that offset is taken off.
     static Clocks now();
 };
+
+/// The offset of a time namespace's monotonic clock, in hundredths of a second, from the text of
+/// /proc/<pid>/timens_offsets ("monotonic <seconds> <nanoseconds>" lines; the clock's number, 1, in
+/// place of its name on the first kernels that had them). 0 when the text names none.
+std::int64_t monotonicOffset(std::string_view timensOffsets);
 
 /// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
 enum class BusQuery { Ask, Skip };

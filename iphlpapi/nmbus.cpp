@@ -60,6 +60,8 @@ struct Bus {
     void (*iterRecurse)(DBusMessageIter*, DBusMessageIter*) = nullptr;
     dbus_bool_t (*iterNext)(DBusMessageIter*) = nullptr;
     void (*iterGetBasic)(DBusMessageIter*, void*) = nullptr;
+    dbus_bool_t (*validateUtf8)(const char*, DBusError*) = nullptr;
+    dbus_bool_t (*validatePath)(const char*, DBusError*) = nullptr;
 
     bool ready() const { return library != nullptr; }
 };
@@ -95,7 +97,11 @@ const Bus& bus() {
                          bind(library, b.iterRecurse, "dbus_message_iter_recurse") &&
                          bind(library, b.iterNext, "dbus_message_iter_next") &&
                          bind(library, b.iterGetBasic, "dbus_message_iter_get_basic");
-        if (!all) {
+        // libdbus aborts the process on a string it was not meant to get (text that is not UTF-8, a path
+        // that is not an object path): each one is checked with these first.
+        const bool validators =
+            bind(library, b.validateUtf8, "dbus_validate_utf8") && bind(library, b.validatePath, "dbus_validate_path");
+        if (!all || !validators) {
             dlclose(library);
             return Bus{};
         }
@@ -198,11 +204,17 @@ public:
 
     bool connected() const { return connection_ != nullptr; }
 
-    /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out.
+    /// Whether libdbus takes text as a string: valid UTF-8 (Linux allows any bytes in an interface name).
+    bool validText(const char* text) const { return validate(b_.validateUtf8, text); }
+    /// Whether libdbus takes text as an object path.
+    bool validPath(const char* text) const { return validate(b_.validatePath, text); }
+
+    /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out,
+    /// and also when the path or an argument is not what libdbus takes (nothing is sent then).
     DBusMessage* call(const char* destination, const char* path, const char* interface, const char* method,
                       const char* arg1 = nullptr, const char* arg2 = nullptr) {
         const int left = millisecondsLeft();
-        if (!connection_ || left <= 0)
+        if (!connection_ || left <= 0 || !validPath(path) || (arg1 && !validText(arg1)) || (arg2 && !validText(arg2)))
             return nullptr;
         DBusMessage* message = b_.newMethodCall(destination, path, interface, method);
         if (!message)
@@ -240,18 +252,35 @@ public:
         return ok;
     }
 
-    std::string text(DBusMessageIter& it) {
-        const int type = b_.iterArgType(&it);
-        if (type != kTypeString && type != kTypeObjectPath)
+    /// The string at the iterator, when it is of that type; empty otherwise.
+    std::string text(DBusMessageIter& it) { return basicText(it, kTypeString); }
+
+    /// The object path at the iterator, when the reply gives one (a plain string is not taken for one);
+    /// empty otherwise.
+    std::string objectPath(DBusMessageIter& it) {
+        std::string path = basicText(it, kTypeObjectPath);
+        return validPath(path.c_str()) ? path : std::string();
+    }
+
+    const Bus& b_;
+
+private:
+    bool validate(dbus_bool_t (*check)(const char*, DBusError*), const char* text) const {
+        DBusError error;
+        b_.errorInit(&error);
+        const bool valid = check(text, &error) != 0;
+        b_.errorFree(&error);
+        return valid;
+    }
+
+    std::string basicText(DBusMessageIter& it, int wanted) {
+        if (b_.iterArgType(&it) != wanted)
             return {};
         const char* value = nullptr;
         b_.iterGetBasic(&it, &value);
         return value ? value : "";
     }
 
-    const Bus& b_;
-
-private:
     int millisecondsLeft() const {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
@@ -347,12 +376,15 @@ std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>
         return leases;
 
     for (const std::string& name : interfaces) {
+        // A name that is not UTF-8 cannot be asked about: the interface goes without the bus's data.
+        if (!session.validText(name.c_str()))
+            continue;
         std::string device;
         if (DBusMessage* reply = session.call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
                                               "org.freedesktop.NetworkManager", "GetDeviceByIpIface", name.c_str())) {
             DBusMessageIter it;
             if (b.iterInit(reply, &it))
-                device = session.text(it);
+                device = session.objectPath(it);
             b.messageUnref(reply);
         }
         if (device.empty() || device == "/")
@@ -360,7 +392,7 @@ std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>
         std::string config;
         session.property(device.c_str(), "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
                          [&](DBusMessageIter& value) {
-                             config = session.text(value);
+                             config = session.objectPath(value);
                              return true;
                          });
         if (config.empty() || config == "/")

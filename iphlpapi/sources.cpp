@@ -210,15 +210,30 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
     return std::binary_search(names.begin(), names.end(), name);
 }
 
-/// Paths of the regular files among names that are named prefix*suffix, newest first.
-std::vector<std::string> matchingFiles(const std::string& folder, const std::vector<std::string>& names,
-                                       std::string_view prefix, std::string_view suffix) {
+/// A connection's id as NetworkManager writes it into file names: 36 characters of hexadecimal digits and
+/// four dashes, or, from old configurations, 40 hexadecimal digits.
+bool networkManagerUuid(std::string_view text) {
+    if (!std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    const auto dashes = std::count(text.begin(), text.end(), '-');
+    return (text.size() == 36 && dashes == 4) || (text.size() == 40 && dashes == 0);
+}
+
+/// Paths of the regular files among names that NetworkManager keeps for the interface's IPv4 leases
+/// (<client>-<connection id>-<interface>.lease), newest first. The whole name is matched: the file of
+/// "x-w0" is not one of "w0".
+std::vector<std::string> networkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
+                                                  std::string_view client, std::string_view interface) {
+    const std::string prefix = std::string(client) + "-";
+    const std::string suffix = "-" + std::string(interface) + ".lease";
     std::vector<std::pair<std::int64_t, std::string>> found;
     // Sorted names: those with the prefix are one run.
     for (auto it = std::lower_bound(names.begin(), names.end(), prefix); it != names.end() && it->starts_with(prefix);
          ++it) {
         const std::string_view name = *it;
-        if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix))
+        if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix) ||
+            !networkManagerUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size())))
             continue;
         std::string path = joinPath(folder, name);
         struct stat st {};
@@ -497,11 +512,12 @@ std::optional<Lease> LeaseFiles::find(int ifindex, const std::string& interface,
         return last;
 
     const std::vector<std::string>& networkManager = names(networkManager_, paths_.networkManagerDir);
-    const std::string suffix = "-" + interface + ".lease";
-    for (const std::string& path : matchingFiles(paths_.networkManagerDir, networkManager, "dhclient-", suffix))
+    for (const std::string& path :
+         networkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "dhclient", interface))
         if (auto lease = dhclientStyle(path, true))
             return lease;
-    for (const std::string& path : matchingFiles(paths_.networkManagerDir, networkManager, "internal-", suffix))
+    for (const std::string& path :
+         networkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "internal", interface))
         if (auto lease = networkdStyle(path))
             return lease;
     return std::nullopt;

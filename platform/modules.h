@@ -10,9 +10,13 @@ using FARPROC = void (*)();
 
 /// Loads a module. A name without a folder ("Iphlpapi.dll") is the program's own module of that
 /// name: on POSIX lib<name in lower case, without ".dll">.so, looked for beside the executable and
-/// then in ../lib/wenlo relative to the executable's folder. When no such file exists, a module of
-/// that name linked into the program (RegisterBuiltInModule) is used. A file that exists but cannot
-/// be loaded is not passed over. A name with a folder is opened as it stands.
+/// then in ../lib/wenlo relative to the executable's folder. On POSIX a file is used only when it is a
+/// regular file and it and every folder above it belong to root or to the user the program runs as and
+/// nobody else may write them; any other file in those places is passed over (ModulePassedOver says
+/// why). When no usable file is found, a module of that name linked into the program
+/// (RegisterBuiltInModule) is used. A usable file that cannot be loaded is not passed over. A name with
+/// a folder is opened as it stands, under the same rule. Special files (a FIFO, a device) are never
+/// read, so loading never waits on one.
 /// Returns null when the module cannot be loaded; ModuleLoadFailure then says why.
 HMODULE LoadLibraryA(const char* fileName);
 /// Address of an exported function, or null.
@@ -24,6 +28,10 @@ int FreeLibrary(HMODULE module);
 /// the places it looked in ("the module /opt/wenlo/lib/wenlo/libiphlpapi.so could not be loaded
 /// (invalid ELF header)"); empty after one that succeeded.
 std::string ModuleLoadFailure();
+/// The files that the calling thread's last LoadLibraryA passed over because they could not be trusted
+/// or were no regular files, each with the reason ("the file /tmp/x/libiphlpapi.so was passed over: its
+/// folder /tmp/x is writable by others"), joined by "; "; empty when none was. Always empty on Windows.
+std::string ModulePassedOver();
 /// The file a module was loaded from; for a module linked into the program, the program's own file
 /// followed by " (built in)". Empty for null.
 std::string ModuleFileName(HMODULE module);

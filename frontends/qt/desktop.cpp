@@ -3,30 +3,56 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QUrl>
-
-#include <cstring>
+#include <QWidget>
 
 namespace wenlo {
 
-Services QtServices() {
+void OpenWithOpener(const QString& opener, const QString& address, QObject* context,
+                    std::function<void(std::intptr_t result)> outcome) {
+    if (!context)
+        context = QCoreApplication::instance();
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        outcome(platform::kShellFileNotFound);
+        return;
+    }
+    // No parent: a window closed while the opener runs neither waits for it nor stops it. The process
+    // object goes when the opener ended or failed to start.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, context, [outcome](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            outcome(platform::kShellFileNotFound);
+    });
+    QObject::connect(process, &QProcess::finished, context, [outcome](int code, QProcess::ExitStatus status) {
+        outcome(status == QProcess::NormalExit && code == 0 ? platform::kShellStarted : platform::kShellNoAssociation);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start();
+}
+
+Services QtServices(QString opener) {
     Services s;
     s.MessageBeep = [](unsigned type) {
         if (platform::MessageBeep(type) == 0)
             QApplication::beep();
         return 1;
     };
-    s.ShellExecuteA = [](void*, const char* operation, const char* file, const char*, const char*,
-                         int) -> std::intptr_t {
-        if (!file || (operation && std::strcmp(operation, "open") != 0))
-            return platform::kShellNoAssociation;
-        const QUrl url(QString::fromLocal8Bit(file), QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            return platform::kShellFileNotFound;
-        return QDesktopServices::openUrl(url) ? platform::kShellStarted : platform::kShellNoAssociation;
+    s.OpenAddress = [opener](void* owner, const char* address, std::function<void(std::intptr_t)> outcome) {
+        // The verdict goes to the window that pressed the link, and nowhere once it is gone.
+        QObject* window = owner ? QWidget::find(reinterpret_cast<WId>(owner)) : nullptr;
+        OpenWithOpener(opener, QString::fromLocal8Bit(address ? address : ""), window, std::move(outcome));
     };
     return s;
 }

@@ -1,5 +1,7 @@
 #include "frontends/qt/wenlo1.h"
 
+#include "frontends/qt/pictures.h"
+
 #include "inspect/adapters.h"
 #include "log/eventlog.h"
 #include "inspect/address.h"
@@ -10,20 +12,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFont>
-#include <QIcon>
 #include <QPalette>
-#include <QPixmap>
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
-
-// The pictures are compiled into a static library; nothing else would pull them in.
-static void initWindowResources() {
-    Q_INIT_RESOURCE(wenlo);
-    Q_INIT_RESOURCE(wenlo_icons);
-}
 
 namespace wenlo {
 
@@ -32,11 +26,6 @@ namespace {
 /// Layout pixels (120 px/in) in Qt's logical pixels (96 px/in).
 constexpr int px(int layoutPixels) {
     return (layoutPixels * 4 + (layoutPixels >= 0 ? 2 : -2)) / 5;
-}
-
-/// The picture of a resource key.
-QString picture(const char* key) {
-    return QStringLiteral(":/wenlo/%1.xpm").arg(QString::fromLatin1(key));
 }
 
 QFont makeFont(const layout::Font& f) {
@@ -86,7 +75,7 @@ template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
     auto* button = new TBitBtn(parent);
     button->setText(captionOf(c));
     if (c.picture.key)
-        button->setGlyph(QPixmap(picture(c.picture.key)), c.picture.count, px(c.picture.side));
+        button->setGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
     return button;
 }
 template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
@@ -121,7 +110,6 @@ const std::function<void(TForm3&)> kEventBindings[] = {
 } // namespace
 
 TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
-    initWindowResources();
     static const bool accessibleWindow = [] {
         QAccessible::installFactory(windowAccessibleFactory);
         return true;
@@ -173,10 +161,7 @@ void TForm3::applyLayout() {
     setObjectName(QString::fromLatin1(f.name));
     setWindowTitle(QString::fromLatin1(f.caption));
     // The program's icon, drawn after the layout's 32 × 32 picture, in every size the desktop may ask for.
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/wenlo/icon/%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon.isNull() ? QIcon(picture(f.icon)) : icon);
+    setWindowIcon(ProgramIcon(f.icon));
     setFont(makeFont(f.font));
     resize(px(f.clientWidth), px(f.clientHeight));
 

@@ -2,8 +2,9 @@
 
 #include <canberra.h>
 
-#include <sys/wait.h>
+#include <dlfcn.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <cerrno>
@@ -32,18 +33,46 @@ bool soundCardPresent() {
     return false;
 }
 
+// The parts of libcanberra the beep uses. The library is loaded on the first beep, not at start-up: most
+// runs never beep, and loading it (with its sound decoders) is work the window does not need to appear.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_set_driver) setDriver = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+};
+
+const Canberra* canberra() {
+    static const Canberra* loaded = []() -> const Canberra* {
+        void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Canberra c;
+        c.create = reinterpret_cast<decltype(c.create)>(::dlsym(library, "ca_context_create"));
+        c.setDriver = reinterpret_cast<decltype(c.setDriver)>(::dlsym(library, "ca_context_set_driver"));
+        c.changeProps = reinterpret_cast<decltype(c.changeProps)>(::dlsym(library, "ca_context_change_props"));
+        c.play = reinterpret_cast<decltype(c.play)>(::dlsym(library, "ca_context_play"));
+        if (!c.create || !c.setDriver || !c.changeProps || !c.play) {
+            ::dlclose(library);
+            return nullptr;
+        }
+        return &c; // kept for the life of the program, as the sound context is
+    }();
+    return loaded;
+}
+
 // One sound context for the life of the program, made on the first beep.
 ca_context* soundContext() {
-    static ca_context* context = [] {
+    static ca_context* context = []() -> ca_context* {
+        const Canberra* ca = canberra();
         ca_context* c = nullptr;
-        if (ca_context_create(&c) != CA_SUCCESS)
-            return static_cast<ca_context*>(nullptr);
+        if (!ca || ca->create(&c) != CA_SUCCESS)
+            return nullptr;
         // Without a card, ALSA writes a screen of errors on the terminal at each try; a sound server (which
         // can play over the network or to a virtual sink) is then the only way to a sound.
         if (!soundCardPresent())
-            ca_context_set_driver(c, "pulse");
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID, WENLO_APP_ID,
-                                nullptr);
+            ca->setDriver(c, "pulse");
+        ca->changeProps(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID, WENLO_APP_ID, nullptr);
         return c;
     }();
     return context;
@@ -54,8 +83,8 @@ ca_context* soundContext() {
 int MessageBeep(unsigned) {
     // Most Linux desktops keep the X bell silent; the event sound is what users hear.
     ca_context* c = soundContext();
-    return c && ca_context_play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
-                                nullptr) == CA_SUCCESS
+    return c && canberra()->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
+                                 nullptr) == CA_SUCCESS
                ? 1
                : 0;
 }

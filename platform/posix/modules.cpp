@@ -1,9 +1,12 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
-#include <link.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace wenlo::platform {
 
@@ -35,6 +39,7 @@ BuiltIns& builtIns() {
 }
 
 thread_local std::string lastFailure;
+thread_local std::string lastPassedOver;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -60,22 +65,120 @@ std::string sharedObjectName(const std::string& name) {
     return "lib" + base + ".so";
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+// Why a file or folder may not hold code for this program, or empty when it may: it must belong to root or
+// to the user the program runs as, and nobody else may write it (the rule of the loader's and sudo's
+// trusted paths).
+std::string untrusted(const struct stat& st) {
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return std::string(st.st_mode & S_IWOTH ? "is writable by others" : "is writable by its group");
+    return {};
 }
 
-HMODULE open(const std::string& path) {
+// Why the file at real (a path without links) or a folder on its way to / may not be trusted, or empty.
+std::string untrustedPath(const std::string& real, const struct stat& file) {
+    if (std::string why = untrusted(file); !why.empty())
+        return "it " + why;
+    for (std::string folder = folderOf(real);; folder = folderOf(folder)) {
+        const std::string shown = folder.empty() ? "/" : folder;
+        struct stat st {};
+        if (::stat(shown.c_str(), &st) != 0)
+            return "its folder " + shown + " cannot be examined (" + std::strerror(errno) + ")";
+        if (std::string why = untrusted(st); !why.empty())
+            return "its folder " + shown + " " + why;
+        if (folder.empty())
+            return {};
+    }
+}
+
+// The loader keeps the name a module was opened under ("/proc/self/fd/N") and would hand that module back
+// for the same name later. The descriptor behind the name therefore stays open while the module is loaded,
+// so that its number is not reused for another file, and the same file loaded again goes by that name.
+struct LoadedFile {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    HMODULE module;
+    std::string path; // as it was asked for
+};
+
+struct Opened {
+    std::recursive_mutex mutex; // a module's constructor might load another
+    std::vector<LoadedFile> files;
+};
+
+std::string descriptorName(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+Opened& opened() {
+    static Opened registry;
+    return registry;
+}
+
+enum class Found { Nothing, PassedOver, Loaded, Failed };
+
+// Opens path as a module when it is a regular file that can be trusted. The file is examined on an open
+// descriptor, opened without waiting, so that a FIFO or a device in its place never blocks, and the loader
+// reads that same descriptor.
+Found open(const std::string& path, HMODULE& module, std::string& why) {
+    module = nullptr;
+    auto failed = [&path, &why](Found found, const std::string& reason) {
+        why = (found == Found::Failed ? "the module " + path + " could not be loaded (" + reason + ")"
+                                      : "the file " + path + " was passed over: " + reason);
+        return found;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Found::Nothing : failed(Found::PassedOver, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(Found::PassedOver, "it is not a regular file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(Found::Failed, std::strerror(errno));
+    // The file's own path, without links, from the descriptor.
+    std::string real;
+    char link[4096];
+    const ssize_t n = ::fstat(fd, &st) == 0 ? ::readlink(descriptorName(fd).c_str(), link, sizeof link) : -1;
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof link)
+        real.assign(link, static_cast<std::size_t>(n));
+    if (real.empty() || real[0] != '/') {
+        ::close(fd);
+        return failed(Found::PassedOver, "its place cannot be examined");
+    }
+    std::string reason = S_ISREG(st.st_mode) ? untrustedPath(real, st) : "it is not a regular file";
+    if (!reason.empty()) {
+        ::close(fd);
+        return failed(Found::PassedOver, reason);
+    }
+
+    Opened& registry = opened();
+    std::lock_guard lock(registry.mutex);
+    std::size_t known = 0;
+    while (known < registry.files.size() &&
+           (registry.files[known].device != st.st_dev || registry.files[known].inode != st.st_ino))
+        ++known;
+    const bool first = known == registry.files.size();
+    const std::string self = descriptorName(first ? fd : registry.files[known].fd);
     ::dlerror();
-    if (HMODULE module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-        return module;
-    // The loader's message names the file first ("<path>: <reason>").
-    const char* error = ::dlerror();
-    std::string why = error ? error : "";
-    if (why.compare(0, path.size() + 2, path + ": ") == 0)
-        why.erase(0, path.size() + 2);
-    lastFailure = "the module " + path + " could not be loaded" + (why.empty() ? "" : " (" + why + ")");
-    return nullptr;
+    module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        // The loader's message names the file first ("<name>: <reason>").
+        const char* error = ::dlerror();
+        reason = error ? error : "";
+        if (reason.compare(0, self.size() + 2, self + ": ") == 0)
+            reason.erase(0, self.size() + 2);
+        ::close(fd);
+        return failed(Found::Failed, reason.empty() ? "unknown error" : reason);
+    }
+    if (first) {
+        registry.files.push_back({st.st_dev, st.st_ino, fd, module, path});
+    } else {
+        ::close(fd);
+        registry.files[known].module = module;
+    }
+    return Found::Loaded;
 }
 
 BuiltInModule* builtIn(HMODULE module) {
@@ -91,13 +194,21 @@ BuiltInModule* builtIn(HMODULE module) {
 
 HMODULE LoadLibraryA(const char* fileName) {
     lastFailure.clear();
+    lastPassedOver.clear();
     if (!fileName || !*fileName) {
         lastFailure = "no module name";
         return nullptr;
     }
     const std::string name(fileName);
-    if (name.find('/') != std::string::npos)
-        return open(name);
+    HMODULE module = nullptr;
+    std::string why;
+    if (name.find('/') != std::string::npos) {
+        if (open(name, module, why) == Found::Nothing)
+            why = "the module " + name + " could not be loaded (" + std::strerror(ENOENT) + ")";
+        if (!module)
+            lastFailure = why;
+        return module;
+    }
 
     const std::string so = sharedObjectName(name);
     const std::string folder = folderOf(executablePath());
@@ -105,15 +216,25 @@ HMODULE LoadLibraryA(const char* fileName) {
     for (const char* relative : kModuleFolders) {
         const std::filesystem::path dir = std::filesystem::path(folder + relative).lexically_normal();
         const std::string path = dir / so;
-        if (fileExists(path))
-            return open(path); // a broken install shows as such, not as the module built in
+        switch (open(path, module, why)) {
+        case Found::Loaded:
+            return module;
+        case Found::Failed: // a broken install shows as such, not as the module built in
+            lastFailure = why;
+            return nullptr;
+        case Found::PassedOver:
+            lastPassedOver += (lastPassedOver.empty() ? "" : "; ") + why;
+            break;
+        case Found::Nothing:
+            break;
+        }
         looked += (looked.empty() ? "" : ", ") + dir.string();
     }
     BuiltIns& registry = builtIns();
     std::lock_guard lock(registry.mutex);
     if (auto found = registry.modules.find(lowerCase(name)); found != registry.modules.end())
         return &found->second;
-    lastFailure = "no module " + so + " in " + looked;
+    lastFailure = lastPassedOver.empty() ? "no module " + so + " in " + looked : lastPassedOver;
     return nullptr;
 }
 
@@ -128,13 +249,33 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 }
 
 int FreeLibrary(HMODULE module) {
-    if (module && builtIn(module))
+    if (!module)
+        return 0;
+    if (builtIn(module))
         return 1;
-    return module && ::dlclose(module) == 0 ? 1 : 0;
+    Opened& registry = opened();
+    std::lock_guard lock(registry.mutex);
+    const int released = ::dlclose(module) == 0 ? 1 : 0;
+    // Once the loader has let the module go, its descriptor goes too.
+    const auto file = std::find_if(registry.files.begin(), registry.files.end(),
+                                   [module](const LoadedFile& f) { return f.module == module; });
+    if (file != registry.files.end()) {
+        if (void* still = ::dlopen(descriptorName(file->fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+            ::dlclose(still);
+        } else {
+            ::close(file->fd);
+            registry.files.erase(file);
+        }
+    }
+    return released;
 }
 
 std::string ModuleLoadFailure() {
     return lastFailure;
+}
+
+std::string ModulePassedOver() {
+    return lastPassedOver;
 }
 
 std::string ModuleFileName(HMODULE module) {
@@ -142,10 +283,11 @@ std::string ModuleFileName(HMODULE module) {
         return {};
     if (builtIn(module))
         return executablePath() + " (built in)";
-    link_map* map = nullptr;
-    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
-        return {};
-    return map->l_name;
+    Opened& registry = opened();
+    std::lock_guard lock(registry.mutex);
+    const auto file = std::find_if(registry.files.begin(), registry.files.end(),
+                                   [module](const LoadedFile& f) { return f.module == module; });
+    return file == registry.files.end() ? std::string() : file->path;
 }
 
 void RegisterBuiltInModule(const char* fileName, const char* procName, FARPROC proc) {

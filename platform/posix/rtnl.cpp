@@ -24,7 +24,11 @@ namespace wenlo::rtnl {
 
 namespace {
 
+/// The receive buffer's first size: a dump's datagrams are at most 32 KiB unless one message is larger.
 constexpr std::size_t kReceiveBuffer = 64 * 1024;
+/// The largest datagram taken: well above any message the kernel builds (a link with every altname it
+/// allows is about 66 KB), and a bound on what one answer may make this process allocate.
+constexpr std::size_t kLargestDatagram = 16 * 1024 * 1024;
 constexpr int kReceiveTimeoutMs = 1000;
 constexpr int kDumpAttempts = 3; ///< dumps that fail outright (error, time-out)
 /// How long a dump that concurrent changes interrupt is repeated before the last complete one is used.
@@ -91,7 +95,7 @@ bool splitMessage(std::span<const std::byte> message, std::uint16_t wantedType, 
 
 class SnapshotReader::Socket {
 public:
-    Socket() : buffer_(new std::byte[kReceiveBuffer]) {
+    Socket() : buffer_(new std::byte[kReceiveBuffer]), capacity_(kReceiveBuffer) {
         fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
         if (fd_ < 0)
             return;
@@ -146,20 +150,12 @@ public:
         bool interrupted = false;
         for (;;) {
             sockaddr_nl from{};
-            iovec iov{buffer_.get(), kReceiveBuffer};
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof from;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            const ssize_t got = recvmsg(fd_, &msg, 0);
+            const ssize_t got = receive(from);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return Dump::Failed; // time-out or error
+                return Dump::Failed; // time-out, error, or a datagram beyond kLargestDatagram
             }
-            if (msg.msg_flags & MSG_TRUNC)
-                return Dump::Failed;
             if (from.nl_pid != 0)
                 continue; // not from the kernel
 
@@ -200,9 +196,49 @@ public:
 private:
     static Dump finished(bool interrupted) { return interrupted ? Dump::Interrupted : Dump::Consistent; }
 
+    /// Reads the next datagram whole into buffer_, first growing it to the datagram's size: one message
+    /// may be larger than any fixed buffer (a link with hundreds of long altnames), and a datagram cut
+    /// short is lost. The size is learnt by a peek that copies nothing. Returns the length, or -1 with
+    /// errno set.
+    ssize_t receive(sockaddr_nl& from) {
+        ssize_t size;
+        do {
+            size = recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+        } while (size < 0 && errno == EINTR);
+        if (size < 0)
+            return -1;
+        if (static_cast<std::size_t>(size) > kLargestDatagram) {
+            errno = EMSGSIZE;
+            return -1;
+        }
+        if (static_cast<std::size_t>(size) > capacity_) {
+            const std::size_t grown = std::max(static_cast<std::size_t>(size), capacity_ * 2);
+            buffer_.reset(new std::byte[grown]);
+            capacity_ = grown;
+        }
+        iovec iov{buffer_.get(), capacity_};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        ssize_t got;
+        do {
+            got = recvmsg(fd_, &msg, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got >= 0 && (msg.msg_flags & MSG_TRUNC)) {
+            // Not the datagram peeked at (only this reader takes from the socket, so not expected): it
+            // is lost, and so is the dump.
+            errno = EMSGSIZE;
+            return -1;
+        }
+        return got;
+    }
+
     int fd_ = -1;
     std::uint32_t portId_ = 0;
     std::unique_ptr<std::byte[]> buffer_; ///< one receive buffer for every dump, never cleared
+    std::size_t capacity_ = 0;            ///< bytes in buffer_; grows to the largest datagram seen
 };
 
 namespace {

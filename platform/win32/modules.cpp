@@ -45,6 +45,10 @@ std::string ModuleLoadFailure() {
     return lastFailure;
 }
 
+std::string ModulePassedOver() {
+    return {}; // system modules come from System32 only
+}
+
 std::string ModuleFileName(HMODULE module) {
     if (!module)
         return {};

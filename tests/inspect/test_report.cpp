@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -232,6 +233,106 @@ TEST_F(Report, BrokenRecordsStayInsideTheBuffer) {
         const auto lines = report();
         EXPECT_EQ(int(lines.size()), 1 + row.blocks * 11 + 1);
         EXPECT_EQ(lines.back(), std::string(42, '='));
+    }
+}
+
+// Adapters that appear between the calls make the module ask for more room again: the list is asked for
+// with the new size a few times before the report gives up.
+TEST_F(Report, ListGrowingBetweenCallsIsAskedForAgain) {
+    const struct {
+        const char* name;
+        std::uint32_t growths;
+        std::uint32_t calls;
+        int blocks; // 0: the failure entry
+    } rows[] = {
+        {"steady list", 0, 2, 2},
+        {"one adapter appears", 1, 3, 3},
+        {"three appear, one each call", 3, 5, 5},
+        {"the list never stops growing", 100, 1 + AdapterListAttempts, 0},
+    };
+    load(FAKE_MODULE);
+    const FakeGrowFn grow = fakeGrow(state.IpHelperModule);
+    ASSERT_TRUE(grow);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve({Adapter{}, Adapter{}});
+        grow(row.growths);
+        const auto lines = report();
+        EXPECT_EQ(calls(), row.calls);
+        if (row.blocks == 0) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
+                                                       "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.",
+                                                       std::string(42, '=')}));
+        } else {
+            ASSERT_EQ(int(lines.size()), 1 + row.blocks * 11 + 1);
+            EXPECT_EQ(lines[lines.size() - 11], "Adapter Number: " + std::to_string(row.blocks - 1));
+        }
+    }
+}
+
+// A size the module claims beyond what any list of adapters needs is not allocated.
+TEST_F(Report, ClaimedSizeBeyondTheLimitIsNotAllocated) {
+    const std::uint32_t rows[] = {MaxAdapterBufferSize + 1, 64u << 20, 0xFFFFFF00u};
+    load(FAKE_MODULE);
+    const FakeClaimSizeFn claim = fakeClaimSize(state.IpHelperModule);
+    ASSERT_TRUE(claim);
+    for (const std::uint32_t size : rows) {
+        SCOPED_TRACE(size);
+        serve({Adapter{}});
+        claim(size);
+        EXPECT_EQ(report(), (std::vector<std::string>{
+                                "13.05.2010 9:05:07: GetInfo  OK",
+                                "13.05.2010 9:05:07: Call to GetAdaptersInfo failed: the module asked for " +
+                                    std::to_string(size) + " bytes, more than the 16777216 the report allows.",
+                                std::string(42, '=')}));
+        EXPECT_EQ(calls(), 1u);
+    }
+    // Up to the limit the module gets the room it asks for.
+    serve({Adapter{}});
+    claim(MaxAdapterBufferSize);
+    EXPECT_EQ(report(), workedExample);
+}
+
+// Module files passed over on the way to the built-in module are named in the first report only.
+TEST_F(Report, PassedOverModuleNamedOnce) {
+    load(FAKE_MODULE);
+    serve({Adapter{}});
+    state.IpHelperLoadNote = "the file /opt/w/bin/libiphlpapi.so was passed over: it is writable by others";
+    auto lines = report();
+    ASSERT_EQ(lines.size(), workedExample.size() + 1);
+    EXPECT_EQ(lines[0], "13.05.2010 9:05:07: The file /opt/w/bin/libiphlpapi.so was passed over: it is writable "
+                        "by others; the module built into the program is used.");
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, workedExample);
+    EXPECT_EQ(report(), workedExample);
+}
+
+// Records that overlap (a lying module links one every 8 bytes): no more blocks than records fit in the
+// buffer side by side, each place read once.
+TEST(AdapterBlocks, OverlappingRecordsBoundedByTheBuffer) {
+    const struct {
+        const char* name;
+        std::size_t bytes;
+        std::size_t stride;
+    } rows[] = {
+        {"256 KB, a record every 8 bytes", 256 << 10, 8},
+        {"1 MB, a record every 8 bytes", 1 << 20, 8},
+        {"1 MB, a record every 320 bytes", 1 << 20, 320},
+        {"records side by side", 10 * sizeof(IP_ADAPTER_INFO), sizeof(IP_ADAPTER_INFO)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::uint64_t> storage(row.bytes / 8);
+        auto* base = reinterpret_cast<unsigned char*>(storage.data());
+        for (std::size_t at = 0; at + sizeof(IP_ADAPTER_INFO) <= row.bytes; at += row.stride) {
+            const bool last = at + row.stride + sizeof(IP_ADAPTER_INFO) > row.bytes;
+            void* next = last ? nullptr : base + at + row.stride;
+            std::memcpy(base + at + offsetof(IP_ADAPTER_INFO, Next), &next, sizeof next);
+        }
+        std::size_t lines = 0;
+        const std::size_t written = WriteAdapterBlocks(base, row.bytes, [&](const std::string&) { ++lines; });
+        EXPECT_EQ(written, row.bytes / sizeof(IP_ADAPTER_INFO));
+        EXPECT_TRUE(lines >= 9 * written && lines <= 13 * written) << lines;
     }
 }
 

@@ -8,6 +8,10 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -424,6 +428,73 @@ private slots:
             else
                 QVERIFY2(expires == 0, where);
         }
+    }
+
+    void leaseStartInTimeNamespace_data() {
+        QTest::addColumn<QByteArray>("offsets");
+        QTest::newRow("the clocks of the first time namespace") << QByteArray();
+        QTest::newRow("monotonic clock a million seconds ahead") << QByteArray("monotonic 1000000 0\n");
+        QTest::newRow("boot-time clock a million seconds ahead") << QByteArray("boottime 1000000 0\n");
+    }
+
+    // Without a lease file, a lease's start is the last change of the address: the kernel's stamp of it
+    // counts from boot in every time namespace, whatever offset the namespace gives its clocks.
+    void leaseStartInTimeNamespace() {
+        QFETCH(QByteArray, offsets);
+        WENLO_NEED_NETNS();
+        if (access("/proc/self/ns/time", F_OK) != 0)
+            QSKIP("the kernel has no time namespaces");
+        const std::vector<std::string> setup = withPrivateFiles({
+            "ip link add v0 type veth peer name v1",
+            "ip addr add 10.2.0.5/24 dev v0 valid_lft 3600 preferred_lft 3600",
+        });
+        const std::int64_t started = std::time(nullptr);
+        const auto result = wenlo::test::runInNetns(setup, [&]() -> std::string {
+            // A new time namespace takes its offsets before anyone is in it; a child made then is.
+            if (!offsets.isEmpty()) {
+                if (unshare(CLONE_NEWTIME) != 0)
+                    return std::string("unshare: ") + std::strerror(errno);
+                const int fd = open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+                const bool written =
+                    fd >= 0 && write(fd, offsets.data(), std::size_t(offsets.size())) == offsets.size();
+                if (fd >= 0)
+                    close(fd);
+                if (!written)
+                    return std::string("timens_offsets: ") + std::strerror(errno);
+            }
+            int fds[2];
+            if (pipe(fds) != 0)
+                return "pipe failed";
+            const pid_t child = fork();
+            if (child == 0) {
+                close(fds[0]);
+                const std::string out = callModule();
+                const bool ok = write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+                _exit(ok ? 0 : 1);
+            }
+            close(fds[1]);
+            std::string out;
+            char chunk[4096];
+            for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;)
+                out.append(chunk, std::size_t(n));
+            close(fds[0]);
+            waitpid(child, nullptr, 0);
+            return out;
+        });
+        QVERIFY2(result.ok, result.error.c_str());
+        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
+        QVERIFY2(out.contains("rc"), result.output.c_str());
+        QCOMPARE(out["rc"].toInt(), int(kNoError));
+        const std::int64_t now = out["now"].toInteger();
+        QJsonObject v0;
+        for (const QJsonValue& r : out["records"].toArray())
+            if (r.toObject()["name"] == "v0")
+                v0 = r.toObject();
+        QCOMPARE(v0["dhcp"].toInt(), 1);
+        const std::int64_t obtained = v0["obtained"].toInteger();
+        QVERIFY2(obtained >= started - 2 && obtained <= now + 1,
+                 qPrintable(QString("obtained %1, test ran from %2 to %3").arg(obtained).arg(started).arg(now)));
+        QVERIFY(std::abs(v0["expires"].toInteger() - (now + 3600)) <= 3);
     }
 
     // Default routes through the kernel's nexthop objects, which it then sends without a gateway or

@@ -23,44 +23,79 @@ namespace {
 
 constexpr const char* kBusAddress = "unix:path=/run/wenlo-test-bus";
 
-/// Answers the three questions the module asks NetworkManager, for the interface "v0" only.
+/// How the stand-in NetworkManager answers about v0: as NetworkManager does, or with an object path sent
+/// as a plain string (of text that is a path, or of text that is none). It always answers properly
+/// about v2, which the module asks about after v0.
+enum class Answers { Proper, DeviceAsString, DeviceAsNonPath, ConfigAsNonPath };
+
+/// Answers the three questions the module asks NetworkManager, for the interfaces v0 (device 7, its
+/// configuration 3) and v2 (device 8, configuration 4) only.
 class FakeNetworkManager : public QDBusVirtualObject {
 public:
+    explicit FakeNetworkManager(Answers answers) : answers_(answers) {}
+
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString member = message.member();
         const QString path = message.path();
+        const QString property = message.arguments().value(1).toString();
+        const QString devices = "/org/freedesktop/NetworkManager/Devices/";
+        const QString configs = "/org/freedesktop/NetworkManager/DHCP4Config/";
+        auto pathReply = [&](const QString& objectPath) {
+            return message.createReply(QVariant::fromValue(QDBusObjectPath(objectPath)));
+        };
+        auto variantReply = [&](const QVariant& value) {
+            return message.createReply(QVariant::fromValue(QDBusVariant(value)));
+        };
+        auto options = [](const char* prefix) {
+            const QString p = prefix;
+            return QVariantMap{{"dhcp_server_identifier", p + ".254"},
+                               {"dhcp_lease_time", "1800"},
+                               {"expiry", "1900000000"},
+                               {"ip_address", p + ".7"},
+                               {"netbios_name_servers", p + ".20 " + p + ".21"}};
+        };
         QDBusMessage reply;
         if (member == "GetDeviceByIpIface") {
-            if (message.arguments().value(0).toString() == "v0")
-                reply = message.createReply(
-                    QVariant::fromValue(QDBusObjectPath("/org/freedesktop/NetworkManager/Devices/7")));
-            else
+            const QString name = message.arguments().value(0).toString();
+            if (name == "v2")
+                reply = pathReply(devices + "8");
+            else if (name != "v0")
                 reply = message.createErrorReply("org.freedesktop.NetworkManager.UnknownDevice", "no such device");
-        } else if (member == "Get" && path.endsWith("/Devices/7") && message.arguments().value(1) == "Dhcp4Config") {
-            reply = message.createReply(QVariant::fromValue(
-                QDBusVariant(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/NetworkManager/DHCP4Config/3")))));
-        } else if (member == "Get" && path.endsWith("/DHCP4Config/3") && message.arguments().value(1) == "Options") {
-            const QVariantMap options{{"dhcp_server_identifier", "10.5.0.254"},
-                                      {"dhcp_lease_time", "1800"},
-                                      {"expiry", "1900000000"},
-                                      {"ip_address", "10.5.0.7"},
-                                      {"netbios_name_servers", "10.5.0.20 10.5.0.21"}};
-            reply = message.createReply(QVariant::fromValue(QDBusVariant(options)));
+            else if (answers_ == Answers::DeviceAsString)
+                reply = message.createReply(devices + "7");
+            else if (answers_ == Answers::DeviceAsNonPath)
+                reply = message.createReply(QString("Devices 7"));
+            else
+                reply = pathReply(devices + "7");
+        } else if (member == "Get" && path == devices + "7" && property == "Dhcp4Config") {
+            reply = variantReply(answers_ == Answers::ConfigAsNonPath
+                                     ? QVariant(QString("DHCP4Config 3"))
+                                     : QVariant::fromValue(QDBusObjectPath(configs + "3")));
+        } else if (member == "Get" && path == devices + "8" && property == "Dhcp4Config") {
+            reply = variantReply(QVariant::fromValue(QDBusObjectPath(configs + "4")));
+        } else if (member == "Get" && path == configs + "3" && property == "Options") {
+            reply = variantReply(options("10.5.0"));
+        } else if (member == "Get" && path == configs + "4" && property == "Options") {
+            reply = variantReply(options("10.8.0"));
         } else {
             reply = message.createErrorReply(QDBusError::UnknownMethod, member);
         }
         connection.send(reply);
         return true;
     }
+
+private:
+    Answers answers_;
 };
 
 /// In a child process: joins the bus, takes NetworkManager's name, says so on ready, serves until killed.
-[[noreturn]] void serveFakeNetworkManager(int ready) {
+[[noreturn]] void serveFakeNetworkManager(int ready, Answers answers) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the namespace's child, also when the module brings it down
     // The test's application object came along with the fork; its event loop serves the bus here.
     QDBusConnection bus = QDBusConnection::connectToBus(kBusAddress, "fake-nm");
-    FakeNetworkManager manager;
+    FakeNetworkManager manager(answers);
     const bool ok = bus.isConnected() &&
                     bus.registerVirtualObject("/org/freedesktop/NetworkManager", &manager, QDBusConnection::SubPath) &&
                     bus.registerService("org.freedesktop.NetworkManager");
@@ -84,14 +119,14 @@ void stopBusDaemon() {
         waitpid(pid, nullptr, 0);
 }
 
-std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo) {
+std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo, Answers answers) {
     int fds[2];
     if (pipe(fds) != 0)
         return "pipe failed";
     const pid_t server = fork();
     if (server == 0) {
         close(fds[0]);
-        serveFakeNetworkManager(fds[1]);
+        serveFakeNetworkManager(fds[1], answers);
     }
     close(fds[1]);
     char status = 0;
@@ -105,13 +140,15 @@ std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo) {
         std::uint32_t size = std::uint32_t(storage.size() * 8);
         auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
         out["rc"] = double(getAdaptersInfo(records, &size));
+        // A name that is not UTF-8 is listed as "other".
         for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(kNoError) && r; r = r->Next)
-            out[QString::fromUtf8(r->AdapterName)] = QJsonObject{{"dhcp", double(r->DhcpEnabled)},
-                                                                 {"server", r->DhcpServer.IpAddress.String},
-                                                                 {"obtained", double(r->LeaseObtained)},
-                                                                 {"expires", double(r->LeaseExpires)},
-                                                                 {"wins1", r->PrimaryWinsServer.IpAddress.String},
-                                                                 {"wins2", r->SecondaryWinsServer.IpAddress.String}};
+            out[QByteArrayView(r->AdapterName).isValidUtf8() ? QString::fromUtf8(r->AdapterName) : QString("other")] =
+                QJsonObject{{"dhcp", double(r->DhcpEnabled)},
+                            {"server", r->DhcpServer.IpAddress.String},
+                            {"obtained", double(r->LeaseObtained)},
+                            {"expires", double(r->LeaseExpires)},
+                            {"wins1", r->PrimaryWinsServer.IpAddress.String},
+                            {"wins2", r->SecondaryWinsServer.IpAddress.String}};
     } else {
         out["error"] = "the stand-in NetworkManager did not start";
     }
@@ -171,11 +208,32 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
 
 } // namespace
 
+Q_DECLARE_METATYPE(Answers)
+
 class IphlpapiBusTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void leaseFromNetworkManager_data() {
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<bool>("oddName");
+        QTest::addColumn<bool>("v0Leased");
+
+        QTest::newRow("NetworkManager's answers") << Answers::Proper << false << true;
+        // Linux takes any bytes but '/' in a name; libdbus takes only UTF-8 (and aborts on anything else).
+        // The interface that has such a name goes without the bus's data; the others still have it.
+        QTest::newRow("an interface whose name is not UTF-8") << Answers::Proper << true << true;
+        // An object path that comes as a plain string is not one, whatever the text (libdbus aborts when
+        // asked to send to a path that is none): v0 goes without the bus's data, v2 still has it.
+        QTest::newRow("device as a plain string") << Answers::DeviceAsString << false << false;
+        QTest::newRow("device as a plain string that is no path") << Answers::DeviceAsNonPath << false << false;
+        QTest::newRow("configuration as a plain string that is no path") << Answers::ConfigAsNonPath << false << false;
+    }
+
     void leaseFromNetworkManager() {
+        QFETCH(Answers, answers);
+        QFETCH(bool, oddName);
+        QFETCH(bool, v0Leased);
         WENLO_NEED_NETNS();
         if (access("/usr/bin/dbus-daemon", X_OK) != 0)
             QSKIP("dbus-daemon is not installed");
@@ -184,17 +242,27 @@ private slots:
         auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
         QVERIFY(getAdaptersInfo);
 
-        const std::vector<std::string> setup = {
+        std::vector<std::string> setup = {
             "mount -t tmpfs tmpfs /run",
             "mount -t tmpfs tmpfs /var/lib",
-            "ip link add v0 type veth peer name v1",
-            "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
-            "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
-            // Last, so that no failing command leaves it running; the body stops it.
-            "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork --nopidfile --print-pid "
-            ">/run/wenlo-test-bus.pid",
         };
-        const auto result = wenlo::test::runInNetns(setup, [&] { return callModuleWithFakeManager(getAdaptersInfo); });
+        if (oddName) {
+            // Index 5, below v0's: asked about first.
+            setup.push_back("ip link add \"$(printf '\\377\\376')\" index 5 type veth peer name w1 index 6");
+            setup.push_back("ip addr add 10.7.0.7/24 dev \"$(printf '\\377\\376')\" valid_lft 1800 preferred_lft 1800");
+        }
+        setup.insert(setup.end(), {
+                                      "ip link add v0 type veth peer name v1",
+                                      "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
+                                      "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
+                                      "ip link add v2 type veth peer name v3",
+                                      "ip addr add 10.8.0.7/24 dev v2 valid_lft 1800 preferred_lft 1800",
+                                      // Last, so that no failing command leaves it running; the body stops it.
+                                      "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork "
+                                      "--nopidfile --print-pid >/run/wenlo-test-bus.pid",
+                                  });
+        const auto result =
+            wenlo::test::runInNetns(setup, [&] { return callModuleWithFakeManager(getAdaptersInfo, answers); });
         QVERIFY2(result.ok, result.error.c_str());
         const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
         QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
@@ -202,15 +270,28 @@ private slots:
 
         const QJsonObject v0 = out["v0"].toObject();
         QCOMPARE(v0["dhcp"].toInt(), 1);
-        QCOMPARE(v0["server"].toString(), QString("10.5.0.254"));
-        QCOMPARE(v0["expires"].toInteger(), 1900000000);
-        QCOMPARE(v0["obtained"].toInteger(), 1900000000 - 1800);
-        QCOMPARE(v0["wins1"].toString(), QString("10.5.0.20"));
-        QCOMPARE(v0["wins2"].toString(), QString("10.5.0.21"));
+        if (v0Leased) {
+            QCOMPARE(v0["server"].toString(), QString("10.5.0.254"));
+            QCOMPARE(v0["expires"].toInteger(), 1900000000);
+            QCOMPARE(v0["obtained"].toInteger(), 1900000000 - 1800);
+            QCOMPARE(v0["wins1"].toString(), QString("10.5.0.20"));
+            QCOMPARE(v0["wins2"].toString(), QString("10.5.0.21"));
+        } else {
+            QCOMPARE(v0["server"].toString(), QString("0.0.0.0"));
+            QCOMPARE(v0["wins1"].toString(), QString("0.0.0.0"));
+        }
+        // Asked about after v0, whatever came of that.
+        QCOMPARE(out["v2"].toObject()["server"].toString(), QString("10.8.0.254"));
+        QCOMPARE(out["v2"].toObject()["wins2"].toString(), QString("10.8.0.21"));
         // NetworkManager does not know v1: dynamic, but without a server.
         const QJsonObject v1 = out["v1"].toObject();
         QCOMPARE(v1["dhcp"].toInt(), 1);
         QCOMPARE(v1["server"].toString(), QString("0.0.0.0"));
+        QCOMPARE(out.contains("other"), oddName);
+        if (oddName) {
+            QCOMPARE(out["other"].toObject()["dhcp"].toInt(), 1);
+            QCOMPARE(out["other"].toObject()["server"].toString(), QString("0.0.0.0"));
+        }
     }
 
     void deafBus_data() {

@@ -211,6 +211,32 @@ private slots:
         QCOMPARE(leaseObtained(lease).value_or(-1), obtained);
     }
 
+    // A time namespace's offsets as the kernel lists them: the monotonic clock's is the one that counts.
+    void monotonicOffsetOfTimeNamespace_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("hundredths");
+
+        QTest::newRow("first namespace") << QByteArray(
+                                                "monotonic           0         0\nboottime            0         0\n")
+                                         << qint64(0);
+        QTest::newRow("ahead") << QByteArray("monotonic     1000000 250000000\nboottime      7 0\n")
+                               << qint64(100000025);
+        QTest::newRow("behind (whole seconds down, nanoseconds up)")
+            << QByteArray("boottime 0 0\nmonotonic -5 500000000\n") << qint64(-450);
+        QTest::newRow("clocks by number, as the first kernels wrote them")
+            << QByteArray("1 12 0\n7 3 0\n") << qint64(1200);
+        QTest::newRow("boot-time clock only") << QByteArray("boottime 5 0\n") << qint64(0);
+        QTest::newRow("nanoseconds out of range") << QByteArray("monotonic 5 1000000000\n") << qint64(0);
+        QTest::newRow("not a number") << QByteArray("monotonic 5x 0\n") << qint64(0);
+        QTest::newRow("empty") << QByteArray() << qint64(0);
+    }
+
+    void monotonicOffsetOfTimeNamespace() {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, hundredths);
+        QCOMPARE(monotonicOffset(std::string_view(text.constData(), std::size_t(text.size()))), hundredths);
+    }
+
     // The same bounds in every reader: NetworkManager's options and the networkd form.
     void leaseValuesOutOfRange() {
         const auto manager = leaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
@@ -277,13 +303,22 @@ private slots:
         writeFile(root / "dhcp/dhclient.leases",
                   block("eth4", "10.0.4.5", "10.0.4.1") + block("eth5", "10.0.5.5", "10.0.5.1") +
                       block("eth4", "10.0.4.5", "10.0.4.2") + block("", "10.0.6.5", "10.0.6.66"));
-        writeFile(root / "nm/dhclient-old-eth6.lease", block("", "10.0.6.5", "10.0.6.1"));
-        writeFile(root / "nm/dhclient-new-eth6.lease", block("", "10.0.6.5", "10.0.6.2"));
+        // NetworkManager's files: <client>-<connection id>-<interface>.lease.
+        const std::filesystem::path older = root / "nm/dhclient-0b1f6a8e-3c1d-4f7a-9e2b-5d6c7a8b9c01-eth6.lease";
+        const std::filesystem::path newer = root / "nm/dhclient-6f0c1b2a3d4e5f60718293a4b5c6d7e8f9a0b1c2-eth6.lease";
+        writeFile(older, block("", "10.0.6.5", "10.0.6.1"));
+        writeFile(newer, block("", "10.0.6.5", "10.0.6.2")); // the id of an old configuration: 40 digits
         const auto now = std::filesystem::file_time_type::clock::now();
-        std::filesystem::last_write_time(root / "nm/dhclient-old-eth6.lease", now - std::chrono::hours(2));
-        std::filesystem::last_write_time(root / "nm/dhclient-new-eth6.lease", now - std::chrono::hours(1));
-        writeFile(root / "nm/dhclient-x-xeth7.lease", block("", "10.0.7.5", "10.0.7.66")); // xeth7's, not eth7's
-        writeFile(root / "nm/internal-y-eth7.lease", "ADDRESS=10.0.7.5\nSERVER_ADDRESS=10.0.7.1\n");
+        std::filesystem::last_write_time(older, now - std::chrono::hours(2));
+        std::filesystem::last_write_time(newer, now - std::chrono::hours(1));
+        writeFile(root / "nm/dhclient-2c7d1e4f-8a9b-4c3d-a1e2-f3a4b5c6d7e8-xeth7.lease",
+                  block("", "10.0.7.5", "10.0.7.66")); // xeth7's, not eth7's
+        writeFile(root / "nm/internal-9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d-eth7.lease",
+                  "ADDRESS=10.0.7.5\nSERVER_ADDRESS=10.0.7.1\n");
+        // x-w0's lease ends in "-w0.lease" too, and a name that is no connection id is nobody's.
+        writeFile(root / "nm/internal-4e5f6a7b-8c9d-4e0f-a1b2-c3d4e5f6a7b8-x-w0.lease",
+                  "ADDRESS=10.0.9.5\nSERVER_ADDRESS=10.0.9.66\n");
+        writeFile(root / "nm/internal-backup-w1.lease", "ADDRESS=10.0.9.6\nSERVER_ADDRESS=10.0.9.67\n");
 
         struct Case {
             int index;
@@ -299,8 +334,11 @@ private slots:
             {6, "eth6", {ip("10.0.6.5")}, "10.0.6.2"}, // NetworkManager's dhclient, newest file
             {7, "eth7", {ip("10.0.7.5")}, "10.0.7.1"}, // NetworkManager's own client
             {8, "eth8", {ip("10.0.8.5")}, ""},         // nowhere
-            {2, "eth2", {}, ""},                       // no address, no lease
-            {4, "eth4", {ip("10.0.4.6")}, ""},         // the shared file's leases are of another address
+            {9, "w0", {ip("10.0.9.5")}, ""},           // x-w0's file is not w0's
+            {10, "x-w0", {ip("10.0.9.5")}, "10.0.9.66"},
+            {11, "w1", {ip("10.0.9.6")}, ""},
+            {2, "eth2", {}, ""},               // no address, no lease
+            {4, "eth4", {ip("10.0.4.6")}, ""}, // the shared file's leases are of another address
         };
         LeaseFiles files(paths);
         for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // The Debian package as a user gets it: its control fields, its files, and the packaged program
 // running one check, driven through the accessibility tree inside a private network namespace.
+#include "core/product.h"
 #include "fixtures/netns.h"
 
 #include <QDir>
@@ -46,6 +47,10 @@ QMap<QString, QString> controlFields(const QString& deb) {
 const QString kAppId = QStringLiteral("io.github.wenlo.Wenlo");
 const QString kClosing = QString(42, '=');
 // A check inside the namespace below: the address, its kind, the host line and the report of v0.
+// A folder of the test's own below the build folder: the program takes its module only from folders that
+// nobody but root may write, which /tmp is not.
+const QString kTrustedTemporary = QStringLiteral(WENLO_BUILD_DIR "/tests/packaging/run-XXXXXX");
+
 const QStringList kFullReport = {"caption: [10.20.30.40] Wenlo 1.01",
                                  "label: Probably Grey (LAN)",
                                  ": 10.20.30.40",
@@ -106,6 +111,8 @@ private slots:
         QCOMPARE(f.value("Homepage"), QString(WENLO_HOMEPAGE));
         QVERIFY(f.value("Maintainer").contains('<'));
         QVERIFY(f.value("Description").startsWith("shows the computer's IPv4 address"));
+        // Loaded only when first needed: the opener for the About link and the library of the event sounds.
+        QCOMPARE(f.value("Recommends"), QString("xdg-utils, libcanberra0"));
         // Read from the binaries by dpkg-shlibdeps, each with the version its symbols need.
         const QStringList depends = f.value("Depends").split(", ");
         for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libqt6core6 (>= ", "libqt6widgets6 (>= "})
@@ -124,6 +131,12 @@ private slots:
                                     << "-rw-r--r--";
         QTest::newRow("metainfo") << "./usr/share/metainfo/" + kAppId + ".metainfo.xml"
                                   << "-rw-r--r--";
+        QTest::newRow("manual page") << "./usr/share/man/man1/wenlo.1.gz"
+                                     << "-rw-r--r--";
+        QTest::newRow("copyright") << "./usr/share/doc/wenlo/copyright"
+                                   << "-rw-r--r--";
+        QTest::newRow("changelog") << "./usr/share/doc/wenlo/changelog.gz"
+                                   << "-rw-r--r--";
         QTest::newRow("scalable icon") << "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"
                                        << "-rw-r--r--";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -165,13 +178,14 @@ private slots:
 
     void packagedProgramRunsACheck() {
         WENLO_NEED_NETNS();
-        QTemporaryDir root;
+        QTemporaryDir root(kTrustedTemporary);
         QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
         const QString output = checkInNamespace(root.filePath("usr/bin/wenlo"));
         for (const QString& expected : kFullReport)
             QVERIFY2(output.contains(expected), qPrintable(expected + " not in the output above"));
         // The check beeps; where there is no sound card, that leaves the terminal quiet.
         QVERIFY(!output.contains("ALSA lib"));
+        QVERIFY(!output.contains("passed over"));
     }
 
     // The program installed with cmake --install into a prefix that is then moved, or copied alone: it
@@ -182,8 +196,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("unexpected");
         const QStringList noReport = {"Adapter Desc:", "GetInfo  OK"};
-        QTest::newRow("moved prefix") << "moved" << kFullReport << QStringList{"failed", "ALSA lib"};
-        QTest::newRow("lone copy") << "lone" << kFullReport << QStringList{"failed", "ALSA lib"};
+        QTest::newRow("moved prefix") << "moved" << kFullReport << QStringList{"failed", "ALSA lib", "passed over"};
+        QTest::newRow("lone copy") << "lone" << kFullReport << QStringList{"failed", "ALSA lib", "passed over"};
+        // Anyone may put files into a folder of the prefix: what lies there is not run, the built-in module
+        // reports, and the log says why.
+        QTest::newRow("module in a folder anyone may write")
+            << "planted" << (QStringList(kFullReport) << "/moved/lib/wenlo/libiphlpapi.so was passed over: its folder")
+            << QStringList{"failed", "ALSA lib"};
         QTest::newRow("module that cannot be loaded")
             << "broken module"
             << QStringList{"Call to GetAdaptersInfo failed: ", "/moved/lib/wenlo/libiphlpapi.so", kClosing} << noReport;
@@ -198,7 +217,7 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, unexpected);
-        QTemporaryDir root;
+        QTemporaryDir root(kTrustedTemporary);
         const QString installed = root.filePath("installed"), moved = root.filePath("moved");
         QCOMPARE(run("cp", {"-a", WENLO_INSTALLED_PREFIX, installed}).exitCode, 0);
         QString program = moved + "/bin/wenlo";
@@ -214,6 +233,11 @@ private slots:
             QFile file(module);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("not a shared object\n");
+        } else if (layout == "planted") {
+            QFile file(module);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a shared object\n");
+            QCOMPARE(run("chmod", {"0777", moved + "/lib/wenlo"}).exitCode, 0);
         } else if (layout == "module without entry") {
             QVERIFY(QFile::remove(module));
             QVERIFY(QFile::copy(WENLO_MODULE_WITHOUT_ENTRY, module));

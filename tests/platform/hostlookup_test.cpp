@@ -141,6 +141,14 @@ private slots:
                                          "ip route add default via 10.0.1.1 dev x0 metric 100",
                                          "ip route add default nhid 8 metric 50"})
             << false << QStringList{"10.0.2.2", "10.0.1.2"};
+        // The kernel's most altnames of the longest length on a1: 496 of 127 characters (the list's
+        // attribute is then just under 64 KiB), which makes a1's message larger than 64 KiB.
+        QTest::newRow("a link whose message passes 64 KiB")
+            << (vethPair("a", 10) + vethPair("b", 20) +
+                std::vector<std::string>{"n=$(printf 'a%.0s' $(seq 122)); seq -f \"link property add dev a1 altname "
+                                         "%05g$n\" 496 | ip -batch -",
+                                         "ip addr add 10.0.2.2/24 dev b0", "ip route add default via 10.0.2.1 dev b0"})
+            << false << QStringList{"10.0.2.2"};
         QTest::newRow("loopback only") << std::vector<std::string>{} << true << QStringList{};
         QTest::newRow("no interface up") << vethPair("a", 10) + std::vector<std::string>{"ip link set a0 down"} << false
                                          << QStringList{};

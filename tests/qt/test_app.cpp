@@ -150,10 +150,18 @@ private slots:
         QCOMPARE(form->size(), QSize(px(794), px(316)));
         QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form->font().pointSize(), 8);
-        // The program's drawn icon, at the sizes of the installed theme icons.
-        const QList<QSize> sizes = form->windowIcon().availableSizes();
-        for (int size : {16, 32, 48, 256})
-            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        // The program's drawn icon, at the small sizes of the installed theme icons (the large ones come
+        // from the theme), each picture as large as its size.
+        const QIcon icon = form->windowIcon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        for (const QSize& size : icon.availableSizes()) {
+            const QImage picture = icon.pixmap(size).toImage();
+            QCOMPARE(picture.size(), size);
+            // Drawn, not blank: some pixels are opaque and some transparent (the round icon's corners).
+            QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
+            QCOMPARE(picture.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
+        }
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
         QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);

@@ -3,6 +3,7 @@
 // that stay whole at the scale factor this run was started with (QT_SCALE_FACTOR).
 #include "fixtures/form_fixture.h"
 #include "frontends/qt/application.h"
+#include "frontends/qt/desktop.h"
 #include "log/eventlog.h"
 #include "ui/about.h"
 
@@ -10,9 +11,14 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBlock>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <optional>
 
 using namespace wenlo;
 using namespace wenlo::test;
@@ -57,6 +63,23 @@ Edge edgeOf(const QImage& picture, const QRectF& device, Qt::Edge side, int dept
         same += at(along, 0) == e.inward.front();
     e.outerShare = double(same) / (to - from + 1);
     return e;
+}
+
+// A stand-in for the desktop's opener in dir: a shell script of the given body.
+QString writeOpener(const QTemporaryDir& dir, const QString& body) {
+    const QString path = dir.filePath("opener");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 } // namespace
@@ -164,6 +187,87 @@ private slots:
         for (const auto& call : rec.shellCalls)
             QCOMPARE(call.file, std::string(MakerPageAddress));
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+    }
+
+    // The desktop's opener, stood in for by a script: what it is handed and what its exit status means.
+    void openerVerdict_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("opened (0)") << "exit 0" << 33;
+        QTest::newRow("no method available (3)") << "exit 3" << 31;
+        QTest::newRow("action failed (4)") << "exit 4" << 31;
+        QTest::newRow("killed") << "kill -9 $$" << 31;
+        QTest::newRow("no such program") << QString() << 2;
+    }
+    void openerVerdict() {
+        QFETCH(QString, script);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString opener = script.isEmpty()
+                                   ? dir.filePath("no-opener")
+                                   : writeOpener(dir, "printf %s \"$1\" > \"$(dirname \"$0\")/argument\"\n" + script);
+        std::optional<std::intptr_t> verdict;
+        int calls = 0;
+        OpenWithOpener(opener, "https://example.org/a%20b?x=1", nullptr, [&](std::intptr_t r) {
+            verdict = r;
+            ++calls;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(verdict.has_value(), 60000);
+        QCOMPARE(int(*verdict), expected);
+        if (!script.isEmpty())
+            QCOMPARE(readFile(dir.filePath("argument")), QString("https://example.org/a%20b?x=1"));
+        // The process object goes once its verdict is given (nothing is left for the leak checker).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(calls, 1);
+        // An address that is not absolute is not handed to the opener.
+        verdict.reset();
+        OpenWithOpener(opener, "example.org", nullptr, [&](std::intptr_t r) { verdict = r; });
+        QCOMPARE(verdict, std::optional<std::intptr_t>(2));
+    }
+
+    // The link's press returns while the opener still runs; its failure is written when the opener ends,
+    // and a window closed meanwhile neither waits for the opener nor stops it.
+    void linkNeverWaitsForTheOpener() {
+        QTemporaryDir dir;
+        const QByteArray gate = QFile::encodeName(dir.filePath("gate"));
+        QVERIFY(::mkfifo(gate.constData(), 0600) == 0);
+        const QString opener =
+            writeOpener(dir, "echo $$ > \"$(dirname \"$0\")/running\"\nread line < \"$(dirname \"$0\")/gate\"\n"
+                             "touch \"$(dirname \"$0\")/released\"\nexit 4");
+        for (const bool closeFirst : {false, true}) {
+            QFile::remove(dir.filePath("running"));
+            QFile::remove(dir.filePath("released"));
+            Services services = recordingServices(host, rec);
+            services.OpenAddress = QtServices(opener).OpenAddress;
+            openForm(std::move(services));
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::mousePress(form->Label7, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("running")), 60000);
+            // The opener waits at its gate; the window goes on meanwhile.
+            QCOMPARE(form->Memo1->LineCount(), 0);
+            QTest::mouseClick(form->AboutOkBtn, Qt::LeftButton);
+            QVERIFY(form->MainPanel->isVisible());
+            if (closeFirst)
+                form.reset();
+            QFile release(QFile::decodeName(gate));
+            QVERIFY(release.open(QIODevice::WriteOnly));
+            release.write("go\n");
+            release.close();
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("released")), 60000);
+            if (closeFirst) {
+                // The program collects the opener's end, which then reaches no window.
+                const pid_t pid = readFile(dir.filePath("running")).trimmed().toInt();
+                QVERIFY(pid > 0);
+                QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 60000);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                continue;
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(form->Memo1->LineCount(), 1, 60000);
+            QVERIFY2(
+                form->Memo1->Line(0).endsWith(QString(": The web page %1 could not be opened.").arg(MakerPageAddress)),
+                qPrintable(form->Memo1->Line(0)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void windowAndPanelsAreNamedForScreenReaders() {

@@ -1,3 +1,4 @@
+#include "core/product.h"
 #include "fixtures/form_fixture.h"
 #include "log/eventlog.h"
 #include "ui/about.h"

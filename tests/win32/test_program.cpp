@@ -1,6 +1,7 @@
 // wenlo.exe started as a user starts it, and read from this process through window texts and places, as
 // screen readers and test tools read a program.
 #include "core/layout.h"
+#include "core/product.h"
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
 

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Start-up as a user feels it: the whole process, from exec until its window is mapped and painted.
+
+    bench/startup.py [BUILD_DIR] [PAIRS]      (default: build, 30 pairs)
+
+Starts a private X server (Xvfb) and runs, pair by pair, the bare window (bench/bench_bare_window: a Qt
+window of the same size with 22 labels) and the program (bin/wenlo), each as a fresh process. A run ends
+when its window is mapped (xwininfo) and the process then stays idle for 150 ms (its threads' run times in
+/proc/PID/task/*/schedstat stop growing); the process is then stopped with SIGTERM and reaped with wait4,
+whose resource usage, as /usr/bin/time reports it, gives the CPU time of all its threads (user + system)
+and its peak resident memory. Prints each pair and the medians of the ratios program / bare window.
+Goal: at most 1.2 for both.
+"""
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+GOAL = 1.2
+
+
+def start_x_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise SystemExit("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def mapped(display, title):
+    out = subprocess.run(["xwininfo", "-display", display, "-name", title], capture_output=True, text=True)
+    return "IsViewable" in out.stdout
+
+
+def cpu_ns(pid):
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return total
+
+
+def run_once(program, title, env):
+    """CPU seconds (user + system) and peak memory (KiB) of one start of program until its window is up."""
+    log = tempfile.TemporaryFile()
+    proc = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=log)
+    deadline = time.monotonic() + 60
+    while not mapped(env["DISPLAY"], title):
+        if proc.poll() is not None or time.monotonic() > deadline:
+            log.seek(0)
+            raise SystemExit(f"{program}: no window named {title!r} (exit status {proc.returncode}):\n"
+                             + log.read().decode(errors="replace"))
+        time.sleep(0.01)
+    last, still = cpu_ns(proc.pid), 0
+    while still < 3:
+        time.sleep(0.05)
+        now = cpu_ns(proc.pid)
+        still = still + 1 if now == last else 0
+        last = now
+    proc.send_signal(signal.SIGTERM)
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    program = os.path.join(build, "bin", "wenlo")
+    bare = os.path.join(build, "bench", "bench_bare_window")
+    for p in (program, bare):
+        if not os.access(p, os.X_OK):
+            raise SystemExit(f"{p} is missing: build the targets wenlo and bench_bare_window")
+    server, display = start_x_server()
+    try:
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            # A fixed world for both: the same display, locale and run-time folder, no session bus.
+            env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "LC_ALL": "C.UTF-8", "HOME": runtime,
+                   "XDG_RUNTIME_DIR": runtime}
+            run_once(bare, "Bare22", env)  # warms the file cache for both
+            run_once(program, "Wenlo1", env)
+            cpu_ratios, mem_ratios = [], []
+            print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
+                  f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
+            for i in range(pairs):
+                b_cpu, b_mem = run_once(bare, "Bare22", env)
+                o_cpu, o_mem = run_once(program, "Wenlo1", env)
+                cpu_ratios.append(o_cpu / b_cpu)
+                mem_ratios.append(o_mem / b_mem)
+                print(f"{i + 1:>4} {b_cpu * 1e3:>11.1f} {o_cpu * 1e3:>11.1f} {cpu_ratios[-1]:>6.3f} "
+                      f"{b_mem:>9} {o_mem:>9} {mem_ratios[-1]:>6.3f}", flush=True)
+    finally:
+        server.terminate()
+        server.wait()
+    cpu, mem = statistics.median(cpu_ratios), statistics.median(mem_ratios)
+    print(f"median ratio over {pairs} pairs: CPU {cpu:.3f}, peak memory {mem:.3f} (goal: at most {GOAL})")
+    print(f"CPU ratio quartiles: {statistics.quantiles(cpu_ratios, n=4)[0]:.3f} .. "
+          f"{statistics.quantiles(cpu_ratios, n=4)[2]:.3f}")
+    return 0 if cpu <= GOAL and mem <= GOAL else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

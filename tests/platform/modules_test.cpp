@@ -1,0 +1,278 @@
+// Where the program takes its IP Helper module from: a copy of a small program that loads it as Wenlo
+// does (module_probe) is placed in folders of several owners and modes, with module files of several
+// kinds beside it or in ../lib/wenlo, and run; only files that root or the user running it owns, in
+// folders nobody else may write, are loaded, and whatever else is found there is named and passed over
+// for the module built into the program.
+
+#include "platform/modules.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+struct Probe {
+    std::string file, passed, failure;
+};
+
+// The value of "key=" in the probe's output.
+std::string field(const std::string& output, const std::string& key) {
+    const auto at = output.find(key + "=");
+    if (at == std::string::npos)
+        return "<missing>";
+    const auto begin = at + key.size() + 1;
+    return output.substr(begin, output.find('\n', begin) - begin);
+}
+
+// Runs program (as the user asUser when it is not root) and reads what it printed.
+Probe run(const std::string& program, uid_t asUser) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {"<no pipe>", {}, {}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (asUser != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(asUser) != 0))
+            ::_exit(126);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {"<probe ended with " + std::to_string(status) + ">", {}, output};
+    return {field(output, "file"), field(output, "passed"), field(output, "failure")};
+}
+
+void chownTo(const fs::path& path, uid_t user) {
+    ASSERT_EQ(::lchown(path.c_str(), user, user == 0 ? 0 : kNogroup), 0) << path << ": " << std::strerror(errno);
+}
+void chmodTo(const fs::path& path, mode_t mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
+}
+
+// Why a folder on the way from / to path could not hold trusted files for root, or empty.
+std::string untrustedAncestor(const fs::path& path) {
+    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return p.string();
+        if (p == p.root_path())
+            break;
+    }
+    return {};
+}
+
+class Modules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "making files of other owners needs root";
+        if (const std::string folder = untrustedAncestor(MODULES_TEST_DIR); !folder.empty())
+            GTEST_SKIP() << folder << " is not root's alone, so nothing below it is trusted";
+        std::string pattern = std::string(MODULES_TEST_DIR) + "/modules-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        root_ = pattern;
+        chmodTo(root_, 0755);
+    }
+    void TearDown() override {
+        if (!root_.empty())
+            fs::remove_all(root_);
+    }
+    fs::path root_;
+};
+
+// A module file (a copy of the stand-in module) at path.
+void putModule(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::copy_file(FAKE_MODULE, path, fs::copy_options::overwrite_existing);
+    chmodTo(path, 0644);
+}
+
+TEST_F(Modules, OnlyTrustedFilesAreLoaded) {
+    // Each row gets a fresh folder d holding bin/ (the program) and lib/wenlo/.
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& d)> setUp;
+        const char* loads;  // the file loaded, below d; null: the module built in
+        const char* passed; // a part of the reason given for the file passed over; null: none is
+        uid_t user = 0;     // who runs the program
+    } rows[] = {
+        {"root's module beside the program", [](const fs::path& d) { putModule(d / "bin/libiphlpapi.so"); },
+         "bin/libiphlpapi.so", nullptr},
+        {"root's module in ../lib/wenlo", [](const fs::path& d) { putModule(d / "lib/wenlo/libiphlpapi.so"); },
+         "lib/wenlo/libiphlpapi.so", nullptr},
+        {"module its group may write",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chmodTo(d / "bin/libiphlpapi.so", 0664);
+         },
+         nullptr, "bin/libiphlpapi.so was passed over: it is writable by its group"},
+        {"module anyone may write",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d / "lib/wenlo/libiphlpapi.so", 0646);
+         },
+         nullptr, "lib/wenlo/libiphlpapi.so was passed over: it is writable by others"},
+        {"module of another user",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chownTo(d / "bin/libiphlpapi.so", kNobody);
+         },
+         nullptr, "it belongs to another user (uid 65534)"},
+        {"program in a folder anyone may write (sticky, as /tmp)",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chmodTo(d / "bin", 01777);
+         },
+         nullptr, "/bin is writable by others"},
+        {"program in a folder of another user",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chownTo(d / "bin", kNobody);
+         },
+         nullptr, "/bin belongs to another user (uid 65534)"},
+        {"private program folder inside one anyone may write, module in ../lib/wenlo",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d, 01777);
+             chmodTo(d / "bin", 0700);
+         },
+         nullptr, "lib/wenlo/libiphlpapi.so was passed over: its folder "},
+        {"link to a module in a folder anyone may write",
+         [](const fs::path& d) {
+             putModule(d / "open/libiphlpapi.so");
+             chmodTo(d / "open", 0777);
+             fs::create_symlink(d / "open/libiphlpapi.so", d / "bin/libiphlpapi.so");
+         },
+         nullptr, "/open is writable by others"},
+        {"FIFO in the module's place",
+         [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "bin/libiphlpapi.so").c_str(), 0644), 0); }, nullptr,
+         "bin/libiphlpapi.so was passed over: it is not a regular file"},
+        {"folder in the module's place", [](const fs::path& d) { fs::create_directory(d / "bin/libiphlpapi.so"); },
+         nullptr, "bin/libiphlpapi.so was passed over: it is not a regular file"},
+        {"untrusted beside the program, trusted in ../lib/wenlo",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chmodTo(d / "bin/libiphlpapi.so", 0666);
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+         },
+         "lib/wenlo/libiphlpapi.so", "bin/libiphlpapi.so was passed over: it is writable by others"},
+        {"the user's own files, run by that user",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chownTo(d / "bin/libiphlpapi.so", kNobody);
+             chownTo(d / "bin", kNobody);
+         },
+         "bin/libiphlpapi.so", nullptr, kNobody},
+        {"root's files, run by another user", [](const fs::path& d) { putModule(d / "bin/libiphlpapi.so"); },
+         "bin/libiphlpapi.so", nullptr, kNobody},
+        {"module in a folder the user may not enter",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d / "lib/wenlo", 0700);
+         },
+         nullptr, "lib/wenlo/libiphlpapi.so was passed over: Permission denied", kNobody},
+        {"a third user's module, run by another user",
+         [](const fs::path& d) {
+             putModule(d / "bin/libiphlpapi.so");
+             chownTo(d / "bin/libiphlpapi.so", 1);
+         },
+         nullptr, "it belongs to another user (uid 1)", kNobody},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path d = root_ / std::to_string(index++);
+        fs::create_directories(d / "bin");
+        fs::create_directories(d / "lib/wenlo");
+        fs::copy_file(MODULE_PROBE, d / "bin/probe");
+        row.setUp(d);
+        const Probe got = run((d / "bin/probe").string(), row.user);
+        if (row.loads) {
+            EXPECT_EQ(got.file, (d / row.loads).string());
+        } else {
+            EXPECT_EQ(got.file, (d / "bin/probe").string() + " (built in)");
+        }
+        if (row.passed) {
+            EXPECT_NE(got.passed.find(row.passed), std::string::npos) << got.passed;
+        } else {
+            EXPECT_EQ(got.passed, "");
+        }
+        EXPECT_EQ(got.failure, "");
+    }
+}
+
+// A file that can be trusted but is no module is not passed over: the install is broken, and says so.
+TEST_F(Modules, TrustedFileThatIsNoModuleFails) {
+    const fs::path d = root_ / "broken";
+    fs::create_directories(d / "bin");
+    fs::copy_file(MODULE_PROBE, d / "bin/probe");
+    {
+        std::FILE* f = std::fopen((d / "bin/libiphlpapi.so").c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("not a shared object\n", f);
+        std::fclose(f);
+    }
+    const Probe got = run((d / "bin/probe").string(), 0);
+    EXPECT_EQ(got.file, "");
+    EXPECT_EQ(got.failure.rfind("the module " + (d / "bin/libiphlpapi.so").string() + " could not be loaded (", 0), 0u)
+        << got.failure;
+    EXPECT_EQ(got.passed, "");
+}
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Modules opened by the descriptor that was examined: loaded and released in turn, each name gives its own
+// file every time, and nothing stays open once a module is released.
+TEST(ModuleFiles, LoadedInTurnEachIsItself) {
+    using namespace wenlo::platform;
+    const std::size_t before = openDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* file : {FAKE_MODULE, FAKE_MODULE_NO_ENTRY}) {
+            HMODULE module = LoadLibraryA(file);
+            ASSERT_TRUE(module) << ModuleLoadFailure();
+            HMODULE again = LoadLibraryA(file);
+            EXPECT_EQ(again, module);
+            EXPECT_EQ(ModuleFileName(module), file);
+            EXPECT_EQ(GetProcAddress(module, "GetAdaptersInfo") != nullptr, file == std::string(FAKE_MODULE));
+            EXPECT_EQ(FreeLibrary(again), 1);
+            EXPECT_EQ(FreeLibrary(module), 1);
+        }
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+} // namespace
