@@ -108,12 +108,12 @@ template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w, const layo
 
 // A button takes its pictures: one, or the normal and the disabled one of a strip of two.
 void makeControl(std::unique_ptr<TBitBtn>& slot, HWND w, const layout::Control& c) {
-    HBITMAP strip = c.glyph ? loadStrip(c.glyph) : nullptr;
+    HBITMAP strip = c.picture.key ? loadStrip(c.picture.key) : nullptr;
     HBITMAP normal = strip;
     HBITMAP disabled = nullptr;
-    if (strip && c.numGlyphs > 1) {
-        normal = cutPicture(strip, 0, c.glyphSize);
-        disabled = cutPicture(strip, 1, c.glyphSize);
+    if (strip && c.picture.count > 1) {
+        normal = cutPicture(strip, 0, c.picture.side);
+        disabled = cutPicture(strip, 1, c.picture.side);
         DeleteObject(strip);
     }
     slot = std::make_unique<TBitBtn>(w, normal, disabled);
@@ -263,8 +263,8 @@ void TForm3::createControl(const layout::Control& c) {
     }
 
     const std::string caption = c.caption ? c.caption : "";
-    HWND w = CreateWindowExA(exStyle, windowClass, caption.c_str(), style, scale_(c.left), scale_(c.top),
-                             scale_(c.width), scale_(c.height), parent,
+    HWND w = CreateWindowExA(exStyle, windowClass, caption.c_str(), style, scale_(c.box.left), scale_(c.box.top),
+                             scale_(c.box.width), scale_(c.box.height), parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ChildId(c.id))), instance(), nullptr);
     if (!w)
         throw std::runtime_error(std::string("The control ") + ControlName(c.id) + " cannot be created");

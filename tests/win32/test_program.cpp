@@ -135,10 +135,10 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
         for (const layout::Control& c : layout::controls()) {
             if (!c.autoSize) {
                 const RECT r = placeOf(program.control(c.id));
-                EXPECT_EQ(r.left, scaled(c.left)) << ControlName(c.id);
-                EXPECT_EQ(r.top, scaled(c.top)) << ControlName(c.id);
-                EXPECT_EQ(r.right - r.left, scaled(c.width)) << ControlName(c.id);
-                EXPECT_EQ(r.bottom - r.top, scaled(c.height)) << ControlName(c.id);
+                EXPECT_EQ(r.left, scaled(c.box.left)) << ControlName(c.id);
+                EXPECT_EQ(r.top, scaled(c.box.top)) << ControlName(c.id);
+                EXPECT_EQ(r.right - r.left, scaled(c.box.width)) << ControlName(c.id);
+                EXPECT_EQ(r.bottom - r.top, scaled(c.box.height)) << ControlName(c.id);
             }
         }
         EXPECT_EQ(program.Close(), 0u);

@@ -177,11 +177,11 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         EXPECT_EQ(IsWindowEnabled(w) != FALSE, c.enabled);
 
         const RECT r = placeOf(w);
-        EXPECT_EQ(r.left, scaled(c.left));
-        EXPECT_EQ(r.top, scaled(c.top));
+        EXPECT_EQ(r.left, scaled(c.box.left));
+        EXPECT_EQ(r.top, scaled(c.box.top));
         const bool sizesToCaption = c.autoSize && (layout::KindOf(c.id) == layout::Kind::Label ||
                                                    layout::KindOf(c.id) == layout::Kind::StaticText);
-        const SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.width), scaled(c.height)};
+        const SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.box.width), scaled(c.box.height)};
         EXPECT_EQ(r.right - r.left, expected.cx);
         EXPECT_EQ(r.bottom - r.top, expected.cy);
 
@@ -226,8 +226,8 @@ TEST_F(Win32Window, ButtonsShowTheirPictureOnTheFaceAndTheStripsSecondWhileDisab
         const layout::Control& c = layout::controls()[static_cast<std::size_t>(id)];
         BITMAP info{};
         ASSERT_NE(GetObjectA(picture(id), sizeof info, &info), 0);
-        EXPECT_EQ(info.bmWidth, c.glyphSize); // one picture of the strip, not the strip
-        EXPECT_EQ(info.bmHeight, c.glyphSize);
+        EXPECT_EQ(info.bmWidth, c.picture.side); // one picture of the strip, not the strip
+        EXPECT_EQ(info.bmHeight, c.picture.side);
         EXPECT_EQ(pixel(picture(id), 0, 0), face) << "the transparent corner shows the button face";
     }
     // START's strip: a green arrow, drawn grey in its disabled half.
