@@ -16,7 +16,7 @@ void LogEvent(const Window& window, const std::string& text) {
     LogView& log = window.log;
     log.Reveal();
     const platform::LocalDateTime stamp = window.services.Now();
-    // Eleven lines at a time from line 1 until at most 70 are left, taken in one deletion.
+    // LogTrimCount lines at a time from line 1 until at most LogTrimThreshold are left, taken in one deletion.
     if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
         const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
         log.DeleteLines(1, trims * LogTrimCount);

@@ -11,10 +11,18 @@
 #  - a recording xdg-open first on PATH, so that an address the program opens (wine hands it to xdg-open)
 #    reaches no browser: each call's arguments become a line of the file WENLO_WINE_OPENED names.
 #   scripts/wine-session.sh <build folder> <command> [arguments...]
+# The script runs itself again inside the new namespace, with --configure-network first: only then does it
+# set up the adapter, and only in a namespace of its own (not its parent's, and holding no adapter but
+# loopback); anywhere else it refuses.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/wine-env.sh"
 
+configure_network=false
+if [[ "${1:-}" == "--configure-network" ]]; then
+    configure_network=true
+    shift
+fi
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 <build folder> <command> [arguments...]" >&2
     exit 2
@@ -37,19 +45,27 @@ cleanup() {
 trap cleanup EXIT
 
 # Enter a private network namespace first, so that wine reads its adapters there.
-if [[ -z "${WENLO_WINE_SESSION:-}" ]]; then
-    export WENLO_WINE_SESSION=1
+if ! $configure_network; then
     if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net --uts true 2>/dev/null; then
-        exec unshare --net --uts "$0" "$build" "$@"
+        exec unshare --net --uts "$0" --configure-network "$build" "$@"
     fi
     echo "wine-session: no private network namespace here (needs root and iproute2); the session uses the host's network" >&2
     unset WENLO_WINE_ADDRESS
 else
+    # Only a namespace made for this session: another than the parent's, with nothing in it but loopback.
+    own_ns="$(readlink /proc/$$/ns/net)"
+    if [[ "$own_ns" == "$(readlink "/proc/$PPID/ns/net")" ]]; then
+        echo "wine-session: --configure-network outside a network namespace of its own; the network is left alone" >&2
+        exit 1
+    fi
+    if [[ "$(ip -o link show | awk -F': ' '{print $2}')" != "lo" ]]; then
+        echo "wine-session: --configure-network in a namespace that already has adapters; the network is left alone" >&2
+        exit 1
+    fi
     # The peer of the veth pair lives in a namespace of its own, held by a sleeping process, so that
     # the session's namespace has exactly one adapter besides loopback.
     unshare --net sleep infinity </dev/null >/dev/null 2>&1 &
     peer_holder=$!
-    own_ns="$(readlink /proc/$$/ns/net)"
     # Until the holder has entered its namespace, its namespace is still ours: wait for that state, and
     # give up with a message (never go on with both ends of the pair here) if it cannot get there.
     holder_ns=""

@@ -69,8 +69,8 @@ template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent) {
 template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
     auto* button = new TBitBtn(parent);
     button->setText(captionOf(c));
-    if (c.glyph)
-        button->setGlyph(Picture(c.glyph), c.numGlyphs, px(c.glyphSize));
+    if (c.picture.key)
+        button->setGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
     return button;
 }
 template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
@@ -173,7 +173,7 @@ void TForm3::applyLayout() {
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
         w->setFont(makeFont(c.font));
         setColour(c.id, c.font.colour);
-        w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
+        w->setGeometry(px(c.box.left), px(c.box.top), px(c.box.width), px(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
             label->setAutoSize(c.autoSize); // sizes the label to its caption when on
         else if (c.autoSize)

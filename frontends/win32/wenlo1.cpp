@@ -314,7 +314,7 @@ void TForm3::layOut(int pixelsPerInch) {
         const HFONT controlFont = font(c.font);
         SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
         const layout::Kind kind = layout::KindOf(c.id);
-        SIZE size{scale_(c.width), scale_(c.height)};
+        SIZE size{scale_(c.box.width), scale_(c.box.height)};
         const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
         if (text && c.autoSize) {
             size = captionSize(t->Handle(), controlFont, t->Text());
@@ -323,7 +323,7 @@ void TForm3::layOut(int pixelsPerInch) {
             // The box scales with the window's font, the caption with its own: never less than one line.
             size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);
         }
-        SetWindowPos(t->Handle(), nullptr, scale_(c.left), scale_(c.top), size.cx, size.cy,
+        SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         if (kind == layout::Kind::BitBtn)
             makePictures(c, static_cast<TBitBtn&>(*t));
@@ -334,20 +334,21 @@ void TForm3::layOut(int pixelsPerInch) {
 // A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
 // pixel), within the button's height less its edges.
 void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
-    if (!c.glyph)
+    if (!c.picture.key)
         return;
     int width = 0;
     int height = 0;
-    const std::vector<std::uint32_t> strip = win32::LoadStrip(instance(), resourceName(c.glyph).c_str(), width, height);
+    const std::vector<std::uint32_t> strip =
+        win32::LoadStrip(instance(), resourceName(c.picture.key).c_str(), width, height);
     if (strip.empty())
-        throw std::runtime_error(std::string("The picture ") + c.glyph + " cannot be loaded");
+        throw std::runtime_error(std::string("The picture ") + c.picture.key + " cannot be loaded");
     const int edge = std::max(2, scale_(2));
-    const int side = win32::PictureSide(scale_(c.glyphSize), scale_(c.height), edge);
+    const int side = win32::PictureSide(scale_(c.picture.side), scale_(c.box.height), edge);
     auto picture = [&](int index) {
         return win32::MakeImageList(
-            win32::ScalePicture(win32::CutPicture(strip, width, height, c.glyphSize, index), side));
+            win32::ScalePicture(win32::CutPicture(strip, width, height, c.picture.side, index), side));
     };
-    button.SetPictures(picture(0), c.numGlyphs > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
+    button.SetPictures(picture(0), c.picture.count > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
 }
 
 void TForm3::orderTabStops() {

@@ -190,7 +190,8 @@ private slots:
         QTest::newRow("ordinary") << qint64(1739948889) << qint64(3600) << qint64(1739945289);
         QTest::newRow("longest lease") << qint64(5000000000) << qint64(4294967295) << qint64(705032705);
         QTest::newRow("start at the epoch") << qint64(3600) << qint64(3600) << qint64(0);
-        QTest::newRow("start before the epoch") << qint64(3600) << qint64(3601) << qint64(-1);
+        // A start well before the epoch: one second before it would be -1, the same as "none".
+        QTest::newRow("start before the epoch") << qint64(3600) << qint64(3700) << qint64(-1);
         QTest::newRow("smallest epoch, largest lease") << kMin << kMax << qint64(-1);
         QTest::newRow("largest epoch, smallest lease") << kMax << kMin << qint64(-1);
         QTest::newRow("negative lease") << qint64(1739948889) << qint64(-5) << qint64(-1);

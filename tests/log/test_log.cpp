@@ -90,9 +90,14 @@ TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
         SCOPED_TRACE("a log of " + std::to_string(row.before) + " lines");
         log.lines.clear();
         fill(row.before);
+        log.deletions.clear();
         LogEvent(window(), "new");
         ASSERT_EQ(log.LineCount(), row.after);
-        EXPECT_EQ(row.before - row.trims * LogTrimCount + 1, row.after);
+        // Every trim's lines go in one deletion from line 1, as the controls take it in one edit.
+        std::vector<std::pair<int, int>> deletions;
+        if (row.trims > 0)
+            deletions.emplace_back(1, row.trims * LogTrimCount);
+        EXPECT_EQ(log.deletions, deletions);
         EXPECT_EQ(log.lines.front(), "line 0"); // line 0 survives every trim
         EXPECT_EQ(log.lines.back(), "5/13/2010 9:05:07 AM: new");
         if (row.before > 1) {

@@ -198,14 +198,14 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
                 << "inside its parent";
             if (c.autoSize)
                 continue;
-            EXPECT_EQ(r.left, scaled(c.left));
-            EXPECT_EQ(r.top, scaled(c.top));
-            EXPECT_EQ(r.right - r.left, scaled(c.width));
+            EXPECT_EQ(r.left, scaled(c.box.left));
+            EXPECT_EQ(r.top, scaled(c.box.top));
+            EXPECT_EQ(r.right - r.left, scaled(c.box.width));
             const layout::Kind kind = layout::KindOf(c.id);
             if (kind == layout::Kind::Label || kind == layout::Kind::StaticText || kind == layout::Kind::CheckBox)
-                EXPECT_GE(r.bottom - r.top, scaled(c.height)) << "one line at least";
+                EXPECT_GE(r.bottom - r.top, scaled(c.box.height)) << "one line at least";
             else
-                EXPECT_EQ(r.bottom - r.top, scaled(c.height));
+                EXPECT_EQ(r.bottom - r.top, scaled(c.box.height));
         }
         EXPECT_EQ(program.Close(), 0u);
     }

@@ -124,7 +124,7 @@ HIMAGELIST shownPictures(HWND button) {
 /// an edge of 2 px (scaled) above and below.
 int pictureSide(const win32::Scale& scale, const layout::Control& c) {
     const int edge = std::max(2, scale(2));
-    return std::min(scale(c.glyphSize), scale(c.height) - 2 * edge);
+    return std::min(scale(c.picture.side), scale(c.box.height) - 2 * edge);
 }
 
 /// The colour at x, y of an image list's picture drawn on a square of colour under.
@@ -266,11 +266,11 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         EXPECT_EQ(IsWindowEnabled(w) != FALSE, c.enabled);
 
         const RECT r = placeOf(w);
-        EXPECT_EQ(r.left, scaled(c.left));
-        EXPECT_EQ(r.top, scaled(c.top));
+        EXPECT_EQ(r.left, scaled(c.box.left));
+        EXPECT_EQ(r.top, scaled(c.box.top));
         const bool sizesToCaption = c.autoSize && (layout::KindOf(c.id) == layout::Kind::Label ||
                                                    layout::KindOf(c.id) == layout::Kind::StaticText);
-        SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.width), scaled(c.height)};
+        SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.box.width), scaled(c.box.height)};
         if (holdsOneLine(c))
             expected.cy = std::max(expected.cy, extentIn(w, "").cy);
         if (sizesToCaption) {
@@ -767,10 +767,11 @@ void expectWholeLayout(TForm3& form) {
         EXPECT_LE(r.bottom, parent.bottom);
         const int width = r.right - r.left, height = r.bottom - r.top;
         if (!c.autoSize) {
-            EXPECT_EQ(r.left, scale(c.left));
-            EXPECT_EQ(r.top, scale(c.top));
-            EXPECT_EQ(width, scale(c.width));
-            EXPECT_EQ(height, holdsOneLine(c) ? std::max<int>(scale(c.height), extentIn(w, "").cy) : scale(c.height));
+            EXPECT_EQ(r.left, scale(c.box.left));
+            EXPECT_EQ(r.top, scale(c.box.top));
+            EXPECT_EQ(width, scale(c.box.width));
+            EXPECT_EQ(height,
+                      holdsOneLine(c) ? std::max<int>(scale(c.box.height), extentIn(w, "").cy) : scale(c.box.height));
         }
         LOGFONTA font{};
         GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), sizeof font, &font);
