@@ -104,6 +104,19 @@ RECORDER
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
+# Wine takes the user's locale from the environment, and its regional settings from the C library's locale
+# of that name: the tests run under US English and German, compiled here into the build folder so that the
+# session does not depend on which locales the machine has generated.
+locales="$(cd "$build" && pwd)/locales"
+for name in en_US de_DE; do
+    if [[ ! -d "$locales/$name.UTF-8" ]]; then
+        mkdir -p "$locales"
+        localedef -i "$name" -f UTF-8 "$locales/$name.UTF-8" ||
+            { echo "wine-session: could not compile the locale $name.UTF-8 (package locales)" >&2; exit 1; }
+    fi
+done
+export LOCPATH="$locales"
+
 # The X server tells the display it took once it accepts clients.
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
