@@ -84,7 +84,7 @@ void Check(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        CheckAddress(window.form->window());
+        CheckAddress(window.form->MakeContext());
         // The check's lines reach the view before the next event; that belongs to the check.
         window.form->Memo1->Flush();
     }
@@ -118,7 +118,7 @@ void LogBlock(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     fillLog(window, lines);
     for (auto _ : state) {
-        LogEvent(window.form->window(), "ADAPTERS INFO:  ");
+        LogEvent(window.form->MakeContext(), "ADAPTERS INFO:  ");
         for (const std::string& line : kBlock)
             LogLine(*window.form, line);
     }
@@ -153,7 +153,7 @@ void LogPasted(benchmark::State& state) {
         state.PauseTiming();
         fillLog(window, lines);
         state.ResumeTiming();
-        LogEvent(window.form->window(), "ADAPTERS INFO:  ");
+        LogEvent(window.form->MakeContext(), "ADAPTERS INFO:  ");
         window.form->Memo1->Flush();
     }
     state.counters["log_lines"] = window.form->Memo1->LineCount();

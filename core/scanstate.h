@@ -5,7 +5,6 @@
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
 
-#include <cstdint>
 #include <string>
 
 namespace wenlo {
@@ -16,8 +15,8 @@ struct TScanState {
     std::string PreviousAddress;
     std::string HostLine;
     std::string AddressComment;
-    std::uint8_t TrackingOn = 0;
-    std::uint8_t BeepOn = 1;
+    bool TrackingOn = false;
+    bool BeepOn = true;
     platform::HMODULE IpHelperModule = nullptr;
     platform::GetAdaptersInfoFn GetAdaptersInfoEntry = nullptr;
     /// Why IpHelperModule could not be loaded, naming the module's file; empty when it was.

@@ -91,14 +91,14 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
     return number;
 }
 
-void ReportAdapters(const Window& window) {
-    TScanState& state = window.state;
-    auto fail = [&window](const std::string& why = {}) {
+void ReportAdapters(const Context& context) {
+    TScanState& state = context.state;
+    auto fail = [&context](const std::string& why = {}) {
         std::string text = AdapterCallFailed;
         if (!why.empty())
             text.insert(text.size() - 1, ": " + why); // before the closing full stop
-        LogEvent(window, text);
-        LogLine(window.log, AdapterReportClosingLine);
+        LogEvent(context, text);
+        LogLine(context.log, AdapterReportClosingLine);
     };
     // A module that is missing or broken is named, so that a broken install does not read as a machine
     // without adapters.
@@ -108,12 +108,12 @@ void ReportAdapters(const Window& window) {
     if (!state.IpHelperLoadNote.empty()) {
         std::string note = state.IpHelperLoadNote + "; the module built into the program is used.";
         note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
-        LogEvent(window, note);
+        LogEvent(context, note);
         state.IpHelperLoadNote.clear();
     }
     state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
         platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
-    LogEvent(window, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
+    LogEvent(context, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
     const platform::GetAdaptersInfoFn getAdaptersInfo = state.GetAdaptersInfoEntry;
     if (!getAdaptersInfo)
         return fail("the module " + platform::ModuleFileName(state.IpHelperModule) + " has no GetAdaptersInfo");
@@ -148,8 +148,8 @@ void ReportAdapters(const Window& window) {
         if (result != platform::kErrorBufferOverflow || call == AdapterListAttempts)
             return fail();
     }
-    WriteAdapterBlocks(buffer.data(), bufferSize, [&window](const std::string& text) { LogLine(window.log, text); });
-    LogLine(window.log, AdapterReportClosingLine);
+    WriteAdapterBlocks(buffer.data(), bufferSize, [&context](const std::string& text) { LogLine(context.log, text); });
+    LogLine(context.log, AdapterReportClosingLine);
 }
 
 } // namespace wenlo

@@ -1,7 +1,7 @@
 #pragma once
 // The IP Helper module and the adapter report written into the log after every check.
 
-#include "core/window.h"
+#include "core/context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,6 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
 /// list grows between them, up to AdapterListAttempts after the first, and never into more than
 /// MaxAdapterBufferSize bytes) and logs one block per adapter and the closing line; on any failure logs
 /// "Call to GetAdaptersInfo failed." instead. The first report also names the module files passed over.
-void ReportAdapters(const Window& window);
+void ReportAdapters(const Context& context);
 
 } // namespace wenlo

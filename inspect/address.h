@@ -1,7 +1,7 @@
 #pragma once
 // The address check: the host's first IPv4 address, its kind, the beep, the window and the log.
 
-#include "core/window.h"
+#include "core/context.h"
 
 #include <string>
 #include <string_view>
@@ -21,6 +21,6 @@ std::string_view ClassifyAddress(std::string_view address);
 /// One check: looks the host up, updates the shared state, the caption, the host line and the comment,
 /// beeps on a changed address while beeping is on, logs the host line and "ADAPTERS INFO:  ", then the
 /// adapter report.
-void CheckAddress(const Window& window);
+void CheckAddress(const Context& context);
 
 } // namespace wenlo

@@ -10,9 +10,9 @@
 
 namespace wenlo {
 
-void CheckAddress(const Window& window) {
-    const Services& os = window.services;
-    TScanState& state = window.state;
+void CheckAddress(const Context& context) {
+    const Services& os = context.services;
+    TScanState& state = context.state;
     state.PreviousAddress = state.CurrentAddress;
 
     char hostName[128] = {};
@@ -46,15 +46,15 @@ void CheckAddress(const Window& window) {
     if (state.BeepOn && state.PreviousAddress != state.CurrentAddress)
         os.MessageBeep(platform::kMessageBeepOk);
 
-    window.address.SetCaption("[" + state.CurrentAddress + "] " + ProductName + " " + ProductVersion);
-    window.address.SetHostLine(state.HostLine);
-    window.address.SetComment(state.AddressComment);
+    context.address.SetCaption("[" + state.CurrentAddress + "] " + ProductName + " " + ProductVersion);
+    context.address.SetHostLine(state.HostLine);
+    context.address.SetComment(state.AddressComment);
 
     if (!failure.empty())
-        LogEvent(window, failure);
-    LogEvent(window, state.HostLine);
-    LogEvent(window, "ADAPTERS INFO:  ");
-    ReportAdapters(window);
+        LogEvent(context, failure);
+    LogEvent(context, state.HostLine);
+    LogEvent(context, "ADAPTERS INFO:  ");
+    ReportAdapters(context);
 }
 
 } // namespace wenlo

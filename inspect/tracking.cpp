@@ -15,8 +15,7 @@ bool DecideTick(bool trackingOn) {
 }
 
 OptionsDecision DecideOptions(bool trackingBox, bool beepBox) {
-    return {std::uint8_t(trackingBox ? 1 : 0), std::uint8_t(beepBox ? 1 : 0),
-            trackingBox ? StartScanCaption : StartCaption};
+    return {trackingBox, beepBox, trackingBox ? StartScanCaption : StartCaption};
 }
 
 } // namespace wenlo

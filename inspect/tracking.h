@@ -2,8 +2,6 @@
 // The decisions of START, of the tracking timer's tick and of the Options panel's OK, as pure functions
 // that each front end carries out on its own controls.
 
-#include <cstdint>
-
 namespace wenlo {
 
 inline constexpr const char* StartCaption = "START";
@@ -27,8 +25,8 @@ bool DecideTick(bool trackingOn);
 
 /// The flags and START's caption that the Options panel's OK stores.
 struct OptionsDecision {
-    std::uint8_t trackingOn;
-    std::uint8_t beepOn;
+    bool trackingOn;
+    bool beepOn;
     const char* caption;
 };
 OptionsDecision DecideOptions(bool trackingBox, bool beepBox);

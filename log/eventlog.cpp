@@ -12,16 +12,16 @@ std::string OneLogLine(std::string text) {
     return text;
 }
 
-void LogEvent(const Window& window, const std::string& text) {
-    LogView& log = window.log;
+void LogEvent(const Context& context, const std::string& text) {
+    LogView& log = context.log;
     log.Reveal();
-    const platform::LocalDateTime stamp = window.services.Now();
+    const platform::LocalDateTime stamp = context.services.Now();
     // LogTrimCount lines at a time from line 1 until at most LogTrimThreshold are left, taken in one deletion.
     if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
         const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
         log.DeleteLines(1, trims * LogTrimCount);
     }
-    log.AddLine(OneLogLine(DateTimeToStr(stamp, window.regional) + ": " + text));
+    log.AddLine(OneLogLine(DateTimeToStr(stamp, context.regional) + ": " + text));
 }
 
 void LogLine(LogView& log, const std::string& text) {

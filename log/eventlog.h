@@ -1,8 +1,8 @@
 #pragma once
 // The event log: the only two ways to write into it.
 
+#include "core/context.h"
 #include "core/views.h"
-#include "core/window.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ std::string OneLogLine(std::string text);
 /// the log holds more than LogTrimThreshold lines, removes the LogTrimCount lines from position 1 on;
 /// line 0 always stays. So the entry never finds more than LogTrimThreshold lines, also when the user
 /// typed or pasted many.
-void LogEvent(const Window& window, const std::string& text);
+void LogEvent(const Context& context, const std::string& text);
 /// Appends text as one plain line (OneLogLine); never trims.
 void LogLine(LogView& log, const std::string& text);
 

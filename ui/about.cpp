@@ -11,17 +11,17 @@ namespace wenlo {
 
 const char* const MakerPageAddress = ProductMakerPage;
 
-void FollowMakerLink(const Window& window, void* owner) {
-    // The window's parts are held by the front end; the verdict may come after this press returned.
-    auto outcome = [window](std::intptr_t result) {
+void FollowMakerLink(const Context& context, void* owner) {
+    // The context holds references to the front end's parts; the verdict may come after this press returned.
+    auto outcome = [context](std::intptr_t result) {
         if (result <= platform::kShellLastError)
-            LogEvent(window, std::string("The web page ") + MakerPageAddress + " could not be opened.");
+            LogEvent(context, std::string("The web page ") + MakerPageAddress + " could not be opened.");
     };
-    if (window.services.OpenAddress)
-        window.services.OpenAddress(owner, MakerPageAddress, outcome);
+    if (context.services.OpenAddress)
+        context.services.OpenAddress(owner, MakerPageAddress, outcome);
     else
         outcome(
-            window.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore));
+            context.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore));
 }
 
 } // namespace wenlo

@@ -1,7 +1,7 @@
 #pragma once
 // The About panel's link.
 
-#include "core/window.h"
+#include "core/context.h"
 
 namespace wenlo {
 
@@ -13,6 +13,6 @@ extern const char* const MakerPageAddress;
 /// not take the page, writes a time-stamped entry into the window's log that says so and gives the
 /// address. It never waits for the handler: where the services learn its verdict later (OpenAddress), the
 /// entry is written then, so the window's views must outlive that (or the services drop the verdict).
-void FollowMakerLink(const Window& window, void* owner);
+void FollowMakerLink(const Context& context, void* owner);
 
 } // namespace wenlo

@@ -24,8 +24,8 @@ void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd
             frontEnd.ShowPanel(step.control, true);
             break;
         case PanelAction::LoadOptions:
-            frontEnd.SetBoxChecked(ControlId::CheckBox1, state.TrackingOn != 0);
-            frontEnd.SetBoxChecked(ControlId::CheckBox2, state.BeepOn != 0);
+            frontEnd.SetBoxChecked(ControlId::CheckBox1, state.TrackingOn);
+            frontEnd.SetBoxChecked(ControlId::CheckBox2, state.BeepOn);
             break;
         case PanelAction::StoreOptions: {
             const OptionsDecision d =
@@ -42,19 +42,19 @@ void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd
     }
 }
 
-void PressStart(const Window& window, FrontEnd& frontEnd) {
-    const StartDecision d = DecideStart(window.state.TrackingOn != 0, frontEnd.TimerRunning());
+void PressStart(const Context& context, FrontEnd& frontEnd) {
+    const StartDecision d = DecideStart(context.state.TrackingOn, frontEnd.TimerRunning());
     if (d.timer != TimerChange::Leave)
         frontEnd.SetTimerRunning(d.timer == TimerChange::Start);
     if (d.caption)
         frontEnd.SetStartCaption(d.caption);
     if (d.check)
-        CheckAddress(window);
+        CheckAddress(context);
 }
 
-void TimerTick(const Window& window) {
-    if (DecideTick(window.state.TrackingOn != 0))
-        CheckAddress(window);
+void TimerTick(const Context& context) {
+    if (DecideTick(context.state.TrackingOn))
+        CheckAddress(context);
 }
 
 } // namespace wenlo

@@ -2,8 +2,8 @@
 // What a window can do for the program's steps, and the steps themselves: the panel switches, START and
 // the tracking timer's tick, carried out here once on any front end.
 
+#include "core/context.h"
 #include "core/layout.h"
-#include "core/window.h"
 #include "ui/panels.h"
 
 #include <span>
@@ -37,9 +37,9 @@ public:
 void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd& frontEnd);
 
 /// START (BitBtn3Click): the timer and START's caption as DecideStart says, then a check when it asks.
-void PressStart(const Window& window, FrontEnd& frontEnd);
+void PressStart(const Context& context, FrontEnd& frontEnd);
 
 /// A tick of the tracking timer (Timer1Timer): a check while tracking is on.
-void TimerTick(const Window& window);
+void TimerTick(const Context& context);
 
 } // namespace wenlo

@@ -31,7 +31,7 @@ public:
     /// Shows the standard error message for the exception being handled (call from a catch block).
     void HandleException();
     /// Where error messages go; by default a stop-icon message box captioned with the title.
-    void setErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
+    void SetErrorSink(std::function<void(const std::string& text)> sink) { sink_ = std::move(sink); }
 
 private:
     std::function<void(const std::string& text)> sink_;

@@ -70,7 +70,7 @@ public:
         if (t == QAccessible::Name)
             return label->text();
         if (t == QAccessible::Description)
-            return label->link();
+            return label->Link();
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -82,7 +82,7 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction() && widget()->isEnabled())
-            static_cast<TLabel*>(widget())->activate();
+            static_cast<TLabel*>(widget())->Activate();
     }
     QStringList keyBindingsForAction(const QString& name) const override {
         return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
@@ -94,7 +94,7 @@ QAccessibleInterface* controlAccessibleFactory(const QString&, QObject* object) 
     if (auto* panel = qobject_cast<TPanel*>(object))
         return new QAccessibleWidget(panel, QAccessible::Grouping);
     auto* label = qobject_cast<TLabel*>(object);
-    return label && label->isLink() ? new LinkAccessible(label) : nullptr;
+    return label && label->IsLink() ? new LinkAccessible(label) : nullptr;
 }
 
 void installAccessibleFactory() {
@@ -127,31 +127,31 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
 
-void TLabel::setAutoSize(bool on) {
+void TLabel::SetAutoSize(bool on) {
     autoSize_ = on;
     if (on)
         adjustSize();
 }
 
-void TLabel::setCaption(const QString& caption) {
+void TLabel::SetCaption(const QString& caption) {
     caption_ = caption;
-    showCaption();
+    ShowCaption();
     if (autoSize_)
         adjustSize();
 }
 
-void TLabel::setSelectable(bool on) {
+void TLabel::SetSelectable(bool on) {
     setTextInteractionFlags(on ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
     setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 }
 
-void TLabel::setElidesName(bool on) {
+void TLabel::SetElidesName(bool on) {
     elidesName_ = on;
-    showCaption();
+    ShowCaption();
 }
 
-void TLabel::showCaption() {
+void TLabel::ShowCaption() {
     QString shown = caption_;
     if (elidesName_) {
         const QFontMetrics metrics(font());
@@ -173,7 +173,7 @@ void TLabel::showCaption() {
         setText(shown);
 }
 
-void TLabel::setLink(const QString& address) {
+void TLabel::SetLink(const QString& address) {
     installAccessibleFactory();
     link_ = address;
     // An interface made for the plain label before it became a link would stay in the cache.
@@ -186,7 +186,7 @@ void TLabel::setLink(const QString& address) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TLabel::activate() {
+void TLabel::Activate() {
     emit MouseDown(Qt::NoButton);
 }
 
@@ -204,10 +204,10 @@ void TLabel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int key = event->key();
-    if (isLink() && event->modifiers() == Qt::NoModifier &&
+    if (IsLink() && event->modifiers() == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         event->accept();
-        activate();
+        Activate();
         return;
     }
     QLabel::keyPressEvent(event);
@@ -215,7 +215,7 @@ void TLabel::keyPressEvent(QKeyEvent* event) {
 
 void TLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
-    if (isLink() && hasFocus()) {
+    if (IsLink() && hasFocus()) {
         QPainter painter(this);
         QStyleOptionFocusRect option;
         option.initFrom(this);
@@ -227,7 +227,7 @@ void TLabel::paintEvent(QPaintEvent* event) {
 void TLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     if (elidesName_)
-        showCaption();
+        ShowCaption();
 }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
@@ -299,7 +299,7 @@ void TMemo::AddLine(const QString& text) {
 void TMemo::Flush() {
     if (pending_.isEmpty())
         return;
-    const ReaderPlace place = readerPlace();
+    const ReaderPlace place = CurrentReaderPlace();
     // One edit for the whole burst: the view lays out only what it shows.
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -313,16 +313,16 @@ void TMemo::Flush() {
     }
     cursor.endEditBlock();
     pending_.clear();
-    restore(place, place.top);
+    Restore(place, place.top);
 }
 
-TMemo::ReaderPlace TMemo::readerPlace() const {
+TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
     const QScrollBar* bar = verticalScrollBar();
     const QTextCursor c = textCursor();
     return {bar->value() >= bar->maximum(), bar->value(), c.anchor(), c.position()};
 }
 
-void TMemo::restore(const ReaderPlace& place, int top) {
+void TMemo::Restore(const ReaderPlace& place, int top) {
     // A caret or selection that touched the end would grow with the added text; it keeps its text.
     QTextCursor c = textCursor();
     const int end = document()->characterCount() - 1;
@@ -343,7 +343,7 @@ void TMemo::DeleteLines(int first, int count) {
     if (first < 0 || count <= 0 || first >= lines)
         return;
     const int last = std::min(lines - 1, first + count - 1);
-    const ReaderPlace place = readerPlace();
+    const ReaderPlace place = CurrentReaderPlace();
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     if (last + 1 < lines) {
@@ -365,7 +365,7 @@ void TMemo::DeleteLines(int first, int count) {
     const auto shift = [&](int p) {
         return p < removedFrom ? p : p >= removedFrom + removed ? p - removed : removedFrom;
     };
-    restore({place.following, place.top, shift(place.anchor), shift(place.position)}, top);
+    Restore({place.following, place.top, shift(place.anchor), shift(place.position)}, top);
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
@@ -373,7 +373,7 @@ TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TBitBtn::setGlyph(const QPixmap& strip, int numGlyphs, int logicalSize) {
+void TBitBtn::SetGlyph(const QPixmap& strip, int numGlyphs, int logicalSize) {
     if (strip.isNull() || numGlyphs < 1)
         return;
     const int side = strip.height();
@@ -406,7 +406,7 @@ TTimer::TTimer(QObject* parent) : QObject(parent) {
     connect(&timer_, &QTimer::timeout, this, &TTimer::OnTimer);
 }
 
-void TTimer::setEnabled(bool on) {
+void TTimer::SetEnabled(bool on) {
     if (on == enabled_)
         return;
     enabled_ = on;
@@ -416,7 +416,7 @@ void TTimer::setEnabled(bool on) {
         timer_.stop();
 }
 
-void TTimer::setInterval(int milliseconds) {
+void TTimer::SetInterval(int milliseconds) {
     timer_.setInterval(milliseconds);
     if (enabled_)
         timer_.start();

@@ -30,25 +30,25 @@ class TLabel : public QLabel {
 public:
     explicit TLabel(QWidget* parent = nullptr);
     /// A label with AutoSize sizes itself to its caption whenever the caption changes.
-    void setAutoSize(bool on);
-    bool autoSize() const { return autoSize_; }
-    void setCaption(const QString& caption);
+    void SetAutoSize(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void SetCaption(const QString& caption);
     /// The whole caption, also when the label shows it shortened.
-    QString caption() const { return caption_; }
+    QString Caption() const { return caption_; }
     /// The text can be selected and copied with the mouse and the keyboard.
-    void setSelectable(bool on);
+    void SetSelectable(bool on);
     /// For a host line ("name: address") in a box of fixed size: when the line does not fit, the name is
     /// shortened with an ellipsis and the address after the last ": " stays whole. The tooltip and the
     /// accessible name hold the whole line.
-    void setElidesName(bool on);
+    void SetElidesName(bool on);
     /// Makes the label a link to address: the address is its tooltip and accessible description, the
     /// pointer over it is a hand, it takes the focus with Tab, and Enter, Space and the accessibility
     /// action "Press" open it as a mouse press does (MouseDown with Qt::NoButton).
-    void setLink(const QString& address);
-    bool isLink() const { return !link_.isEmpty(); }
-    QString link() const { return link_; }
+    void SetLink(const QString& address);
+    bool IsLink() const { return !link_.isEmpty(); }
+    QString Link() const { return link_; }
     /// Opens the link as a press on it does.
-    void activate();
+    void Activate();
 signals:
     void MouseDown(Qt::MouseButton button);
 
@@ -59,7 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showCaption();
+    void ShowCaption();
 
     bool autoSize_ = true;
     bool elidesName_ = false;
@@ -104,8 +104,8 @@ private:
         int top;        // the first line in view
         int anchor, position;
     };
-    ReaderPlace readerPlace() const;
-    void restore(const ReaderPlace& place, int top);
+    ReaderPlace CurrentReaderPlace() const;
+    void Restore(const ReaderPlace& place, int top);
 
     QStringList pending_;
     bool flushPosted_ = false;
@@ -118,7 +118,7 @@ class TBitBtn : public QPushButton {
 public:
     explicit TBitBtn(QWidget* parent = nullptr);
     /// Sets the picture from a strip of numGlyphs square pictures (normal, disabled).
-    void setGlyph(const QPixmap& strip, int numGlyphs, int logicalSize);
+    void SetGlyph(const QPixmap& strip, int numGlyphs, int logicalSize);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,13 +139,13 @@ class TTimer : public QObject {
 public:
     explicit TTimer(QObject* parent = nullptr);
     bool Enabled() const { return enabled_; }
-    void setEnabled(bool on);
+    void SetEnabled(bool on);
     int Interval() const { return timer_.interval(); }
-    void setInterval(int milliseconds);
+    void SetInterval(int milliseconds);
     /// Time left before the next tick, in milliseconds, or -1 when the timer is stopped.
-    int remainingTime() const { return timer_.remainingTime(); }
+    int RemainingTime() const { return timer_.remainingTime(); }
     /// How exactly the ticks keep to the interval.
-    Qt::TimerType timerType() const { return timer_.timerType(); }
+    Qt::TimerType TimerType() const { return timer_.timerType(); }
 signals:
     void OnTimer();
 

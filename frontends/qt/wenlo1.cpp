@@ -54,7 +54,7 @@ template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent) {
 }
 template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent) {
     auto* label = new TLabel(parent);
-    label->setCaption(captionOf(c));
+    label->SetCaption(captionOf(c));
     return label;
 }
 template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent) {
@@ -70,7 +70,7 @@ template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
     auto* button = new TBitBtn(parent);
     button->setText(captionOf(c));
     if (c.picture.key)
-        button->setGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
+        button->SetGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
     return button;
 }
 template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
@@ -111,9 +111,9 @@ TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(
     }();
     Q_UNUSED(accessibleWindow);
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
-    applyLayout();
-    presentForReaders();
-    bindEvents();
+    ApplyLayout();
+    PresentForReaders();
+    BindEvents();
     FormCreate();
 }
 
@@ -121,11 +121,11 @@ TForm3::~TForm3() {
     FormDestroy();
 }
 
-Window TForm3::window() {
+Context TForm3::MakeContext() {
     return {ScanState, services_, regional_, *this, *this};
 }
 
-QWidget* TForm3::control(ControlId id) const {
+QWidget* TForm3::Control(ControlId id) const {
     switch (id) {
 #define WENLO_CONTROL_WIDGET(name, kind)                                                                               \
     case ControlId::name:                                                                                              \
@@ -138,7 +138,7 @@ QWidget* TForm3::control(ControlId id) const {
     return const_cast<TForm3*>(this);
 }
 
-QWidget* TForm3::createControl(const layout::Control& c, QWidget* parent) {
+QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
     switch (c.id) {
 #define WENLO_CREATE_CONTROL(name, kind)                                                                               \
     case ControlId::name:                                                                                              \
@@ -151,7 +151,7 @@ QWidget* TForm3::createControl(const layout::Control& c, QWidget* parent) {
     return nullptr;
 }
 
-void TForm3::applyLayout() {
+void TForm3::ApplyLayout() {
     const layout::FormRow& f = layout::form();
     setObjectName(QString::fromLatin1(f.name));
     setWindowTitle(QString::fromLatin1(f.caption));
@@ -169,13 +169,13 @@ void TForm3::applyLayout() {
     std::array<int, ControlCount> panelOrder{};
 
     for (const layout::Control& c : layout::controls()) {
-        QWidget* w = createControl(c, control(c.parent));
+        QWidget* w = CreateControl(c, Control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
         w->setFont(makeFont(c.font));
-        setColour(c.id, c.font.colour);
+        SetColour(c.id, c.font.colour);
         w->setGeometry(px(c.box.left), px(c.box.top), px(c.box.width), px(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
-            label->setAutoSize(c.autoSize); // sizes the label to its caption when on
+            label->SetAutoSize(c.autoSize); // sizes the label to its caption when on
         else if (c.autoSize)
             w->adjustSize();
         w->setEnabled(c.enabled);
@@ -195,51 +195,51 @@ void TForm3::applyLayout() {
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(5000);
-    Timer1->setEnabled(false);
+    Timer1->SetInterval(5000);
+    Timer1->SetEnabled(false);
 }
 
-void TForm3::setColour(ControlId id, layout::FontColour colour) {
+void TForm3::SetColour(ControlId id, layout::FontColour colour) {
     colours_[static_cast<std::size_t>(id)] = colour;
     if (colour.system)
         return; // the palette's own text colour
     const QPalette& scheme = palette();
     const SchemeColours colours{scheme.color(QPalette::Window).rgb(), scheme.color(QPalette::WindowText).rgb(),
                                 scheme.color(QPalette::Link).rgb()};
-    setTextColour(control(id), 0xFF000000 | ReadableColour(colour, colours));
+    setTextColour(Control(id), 0xFF000000 | ReadableColour(colour, colours));
 }
 
-void TForm3::applyColours() {
+void TForm3::ApplyColours() {
     for (int i = 0; i < ControlCount; ++i)
-        setColour(ControlId(i), colours_[static_cast<std::size_t>(i)]);
+        SetColour(ControlId(i), colours_[static_cast<std::size_t>(i)]);
 }
 
 void TForm3::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        applyColours();
+        ApplyColours();
 }
 
-void TForm3::presentForReaders() {
+void TForm3::PresentForReaders() {
     for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
-        control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
+        Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
     // The log is named by its label.
-    auto* logLabel = static_cast<TLabel*>(control(LabelOf(ControlId::Memo1)));
+    auto* logLabel = static_cast<TLabel*>(Control(LabelOf(ControlId::Memo1)));
     logLabel->setBuddy(Memo1);
-    Memo1->setAccessibleName(logLabel->caption().remove(QLatin1Char(':')).trimmed());
+    Memo1->setAccessibleName(logLabel->Caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
-    static_cast<TLabel*>(control(HostLineControl))->setElidesName(true);
+    static_cast<TLabel*>(Control(HostLineControl))->SetElidesName(true);
     for (ControlId line : {HostLineControl, CommentControl})
-        static_cast<TLabel*>(control(line))->setSelectable(true);
-    static_cast<TLabel*>(control(LinkControl))->setLink(QString::fromLatin1(MakerPageAddress));
+        static_cast<TLabel*>(Control(line))->SetSelectable(true);
+    static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
-    QWidget::setTabOrder(Label5, control(LinkControl));
-    QWidget::setTabOrder(control(LinkControl), control(LinkTabsBefore));
+    QWidget::setTabOrder(Label5, Control(LinkControl));
+    QWidget::setTabOrder(Control(LinkControl), Control(LinkTabsBefore));
 }
 
-void TForm3::bindEvents() {
+void TForm3::BindEvents() {
     for (const auto& bind : kEventBindings)
         bind(*this);
 }
@@ -251,11 +251,11 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    Label4->setCaption(QString::fromLocal8Bit(text));
+    Label4->SetCaption(QString::fromLocal8Bit(text));
 }
 
 void TForm3::SetComment(const std::string& text) {
-    Label5->setCaption(QString::fromLocal8Bit(text));
+    Label5->SetCaption(QString::fromLocal8Bit(text));
 }
 
 int TForm3::LineCount() const {
@@ -291,11 +291,11 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    PressStart(window(), *this);
+    PressStart(MakeContext(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    TimerTick(window());
+    TimerTick(MakeContext());
 }
 
 void TForm3::BitBtn2Click() {
@@ -315,15 +315,15 @@ void TForm3::AboutOkBtnClick() {
 }
 
 void TForm3::Label7MouseDown() {
-    setColour(ControlId::Label7, layout::clFuchsia);
-    FollowMakerLink(window(), reinterpret_cast<void*>(winId()));
+    SetColour(ControlId::Label7, layout::clFuchsia);
+    FollowMakerLink(MakeContext(), reinterpret_cast<void*>(winId()));
 }
 
 // ---- FrontEnd ----------------------------------------------------------------------------------------
 
 void TForm3::ShowPanel(ControlId panel, bool shown) {
-    control(panel)->setEnabled(shown);
-    control(panel)->setVisible(shown);
+    Control(panel)->setEnabled(shown);
+    Control(panel)->setVisible(shown);
 }
 
 bool TForm3::TimerRunning() const {
@@ -331,15 +331,15 @@ bool TForm3::TimerRunning() const {
 }
 
 void TForm3::SetTimerRunning(bool on) {
-    Timer1->setEnabled(on);
+    Timer1->SetEnabled(on);
 }
 
 bool TForm3::BoxChecked(ControlId box) const {
-    return static_cast<TCheckBox*>(control(box))->isChecked();
+    return static_cast<TCheckBox*>(Control(box))->isChecked();
 }
 
 void TForm3::SetBoxChecked(ControlId box, bool checked) {
-    static_cast<TCheckBox*>(control(box))->setChecked(checked);
+    static_cast<TCheckBox*>(Control(box))->setChecked(checked);
 }
 
 void TForm3::SetStartCaption(const char* caption) {
@@ -347,7 +347,7 @@ void TForm3::SetStartCaption(const char* caption) {
 }
 
 void TForm3::Focus(ControlId id) {
-    control(id)->setFocus(Qt::TabFocusReason);
+    Control(id)->setFocus(Qt::TabFocusReason);
 }
 
 void TForm3::Pause(unsigned milliseconds) {

@@ -1,11 +1,11 @@
 #pragma once
 // The main window on Qt: the controls of the layout, the handlers, and the two views of the core.
 
+#include "core/context.h"
 #include "core/layout.h"
 #include "core/scanstate.h"
 #include "core/services.h"
 #include "core/views.h"
-#include "core/window.h"
 #include "frontends/qt/controls.h"
 #include "frontends/qt/desktop.h"
 #include "platform/regional.h"
@@ -46,10 +46,10 @@ public:
     void BitBtn2Click();
 
     /// The control with that id (the window itself for ControlId::Form).
-    QWidget* control(ControlId id) const;
+    QWidget* Control(ControlId id) const;
 
     /// What the core's operations reach: this window's state, services, settings and views.
-    Window window();
+    Context MakeContext();
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -77,13 +77,13 @@ protected:
 
 private:
     /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
-    void setColour(ControlId id, layout::FontColour colour);
-    void applyColours();
-    void applyLayout();
+    void SetColour(ControlId id, layout::FontColour colour);
+    void ApplyColours();
+    void ApplyLayout();
     /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
-    void presentForReaders();
-    QWidget* createControl(const layout::Control& c, QWidget* parent);
-    void bindEvents();
+    void PresentForReaders();
+    QWidget* CreateControl(const layout::Control& c, QWidget* parent);
+    void BindEvents();
 
     Services services_;
     platform::RegionalSettings regional_;

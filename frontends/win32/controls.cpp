@@ -189,11 +189,11 @@ std::string TMemo::Line(int index) const {
 void TMemo::AddLine(const std::string& text) {
     const int count = LineCount();
     const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
-    const ReaderPlace place = readerPlace();
+    const ReaderPlace place = CurrentReaderPlace();
     if (lineStart >= 0) {
         // The empty line after the last break (or the empty control): the text and its break go there.
         replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
-        restore(place);
+        Restore(place);
         return;
     }
     // The last line has no break (the user typed it): a break first, then the text.
@@ -202,10 +202,10 @@ void TMemo::AddLine(const std::string& text) {
         return;
     const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
     replaceSelection(Handle(), end, end, "\r\n" + text);
-    restore(place);
+    Restore(place);
 }
 
-TMemo::ReaderPlace TMemo::readerPlace() const {
+TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
     SCROLLINFO bar{};
     bar.cbSize = sizeof bar;
     bar.fMask = SIF_ALL;
@@ -216,7 +216,7 @@ TMemo::ReaderPlace TMemo::readerPlace() const {
     return {atEnd, static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
 }
 
-void TMemo::restore(const ReaderPlace& place) {
+void TMemo::Restore(const ReaderPlace& place) {
     send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
     send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
@@ -234,7 +234,7 @@ void TMemo::DeleteLines(int first, int count) {
     LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
     if (end < 0)
         end = GetWindowTextLengthA(Handle());
-    ReaderPlace place = readerPlace();
+    ReaderPlace place = CurrentReaderPlace();
     replaceSelection(Handle(), start, end, "");
     // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
     const auto shift = [&](DWORD p) {
@@ -244,7 +244,7 @@ void TMemo::DeleteLines(int first, int count) {
     place.caret = shift(place.caret);
     const int last = kept - 1;
     place.top = place.top < first ? place.top : place.top > last ? place.top - (kept - first) : first;
-    restore(place);
+    Restore(place);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------
@@ -294,34 +294,34 @@ TTimer::TTimer(HWND owner, std::function<void()> onTimer, Api api)
     : owner_(owner), onTimer_(std::move(onTimer)), api_(std::move(api)) {}
 
 TTimer::~TTimer() {
-    stop();
+    Stop();
 }
 
 void TTimer::SetEnabled(bool on) {
     if (on == enabled_)
         return;
     if (on)
-        start();
+        Start();
     else
-        stop();
+        Stop();
 }
 
 void TTimer::SetInterval(unsigned milliseconds) {
     interval_ = milliseconds;
     if (enabled_) {
-        stop();
-        start();
+        Stop();
+        Start();
     }
 }
 
-void TTimer::start() {
+void TTimer::Start() {
     id_ = nextId_++;
     enabled_ = api_.SetTimer(owner_, id_, interval_) != 0;
     if (!enabled_)
         throw std::runtime_error(NoTimerLeftText);
 }
 
-void TTimer::stop() {
+void TTimer::Stop() {
     if (enabled_)
         api_.KillTimer(owner_, id_);
     enabled_ = false;

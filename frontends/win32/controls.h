@@ -84,8 +84,8 @@ private:
         int top;
         DWORD anchor, caret;
     };
-    ReaderPlace readerPlace() const;
-    void restore(const ReaderPlace& place);
+    ReaderPlace CurrentReaderPlace() const;
+    void Restore(const ReaderPlace& place);
 };
 
 /// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that
@@ -149,8 +149,8 @@ public:
     static constexpr UINT_PTR FirstId = 0x5000;
 
 private:
-    void start();
-    void stop();
+    void Start();
+    void Stop();
 
     HWND owner_;
     std::function<void()> onTimer_;

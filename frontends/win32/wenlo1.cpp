@@ -143,7 +143,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = windowProc;
+        wc.lpfnWndProc = WindowProc;
         wc.hInstance = instance();
         wc.hIcon = LoadIconA(instance(), icon.c_str());
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -155,7 +155,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
 
     // Made at the system's scale, then laid out at the scale of the screen it opened on.
     const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
-    const SIZE guessed = frameSize(guess);
+    const SIZE guessed = FrameSize(guess);
     CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
                     guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
@@ -164,17 +164,17 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
     for (const layout::Control& c : layout::controls())
-        createControl(c);
-    orderTabStops();
-    layOut(win32::WindowPixelsPerInch(handle_));
-    const SIZE size = frameSize(scale_);
+        CreateControl(c);
+    OrderTabStops();
+    LayOut(win32::WindowPixelsPerInch(handle_));
+    const SIZE size = FrameSize(scale_);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    hostLine_ = control(HostLineControl)->Text();
-    comment_ = control(CommentControl)->Text();
-    addHostLineTip();
+    hostLine_ = Control(HostLineControl)->Text();
+    comment_ = Control(CommentControl)->Text();
+    AddHostLineTip();
     Timer1 = std::make_unique<TTimer>(
-        handle_, [this] { invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
+        handle_, [this] { Invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(5000);
     Timer1->SetEnabled(false);
 
@@ -192,12 +192,12 @@ TForm3::~TForm3() {
     handle_ = nullptr;
 }
 
-SIZE TForm3::frameSize(const win32::Scale& scale) const {
+SIZE TForm3::FrameSize(const win32::Scale& scale) const {
     const layout::FormRow& f = layout::form();
     return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), kFormStyle, kFormExStyle, scale.pixelsPerInch);
 }
 
-Window TForm3::window() {
+Context TForm3::MakeContext() {
     return {ScanState, services_, regional_, *this, *this};
 }
 
@@ -205,7 +205,7 @@ int TForm3::ChildId(ControlId id) {
     return FirstControlId + static_cast<int>(id);
 }
 
-TControl* TForm3::control(ControlId id) const {
+TControl* TForm3::Control(ControlId id) const {
     switch (id) {
 #define WENLO_CONTROL_OF(name, kind)                                                                                   \
     case ControlId::name:                                                                                              \
@@ -218,7 +218,7 @@ TControl* TForm3::control(ControlId id) const {
     return nullptr;
 }
 
-HFONT TForm3::font(const layout::Font& f) {
+HFONT TForm3::FontFor(const layout::Font& f) {
     for (const auto& [key, made] : fonts_) {
         if (sameFont(key, f))
             return made.get();
@@ -232,9 +232,9 @@ HFONT TForm3::font(const layout::Font& f) {
     return fonts_.back().second.get();
 }
 
-void TForm3::createControl(const layout::Control& c) {
+void TForm3::CreateControl(const layout::Control& c) {
     const layout::Kind kind = layout::KindOf(c.id);
-    HWND parent = c.parent == Form ? handle_ : control(c.parent)->Handle();
+    HWND parent = c.parent == Form ? handle_ : Control(c.parent)->Handle();
     DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.enabled ? 0 : WS_DISABLED);
     DWORD exStyle = 0;
     const char* windowClass = "STATIC";
@@ -289,7 +289,7 @@ void TForm3::createControl(const layout::Control& c) {
     case ControlId::Form:
         break;
     }
-    control(c.id)->SetTextColour(c.font.colour.system, c.font.colour.argb);
+    Control(c.id)->SetTextColour(c.font.colour.system, c.font.colour.argb);
 
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
@@ -297,21 +297,21 @@ void TForm3::createControl(const layout::Control& c) {
         TPanel::SetAccessibleName(w, PanelName(c.id));
     if (IsSelectableLine(c.id)) {
         SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        win32::Subclass(w, &TForm3::lineProc);
+        win32::Subclass(w, &TForm3::LineProc);
     }
     if (c.id == kLinkControl)
-        win32::Subclass(w, &TForm3::linkProc);
+        win32::Subclass(w, &TForm3::LinkProc);
 }
 
-void TForm3::layOut(int pixelsPerInch) {
+void TForm3::LayOut(int pixelsPerInch) {
     const layout::FormRow& f = layout::form();
     scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
     // The fonts of the scale before go once every control has its new one.
     const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
     fonts_.clear();
     for (const layout::Control& c : layout::controls()) {
-        TControl* t = control(c.id);
-        const HFONT controlFont = font(c.font);
+        TControl* t = Control(c.id);
+        const HFONT controlFont = FontFor(c.font);
         SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
         const layout::Kind kind = layout::KindOf(c.id);
         SIZE size{scale_(c.box.width), scale_(c.box.height)};
@@ -326,14 +326,14 @@ void TForm3::layOut(int pixelsPerInch) {
         SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         if (kind == layout::Kind::BitBtn)
-            makePictures(c, static_cast<TBitBtn&>(*t));
+            MakePictures(c, static_cast<TBitBtn&>(*t));
     }
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
 // pixel), within the button's height less its edges.
-void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
+void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
     if (!c.picture.key)
         return;
     int width = 0;
@@ -351,11 +351,11 @@ void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
     button.SetPictures(picture(0), c.picture.count > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
 }
 
-void TForm3::orderTabStops() {
+void TForm3::OrderTabStops() {
     // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
     // goes from START to them and then round to the log.
     for (ControlId line : {HostLineControl, CommentControl})
-        SetWindowPos(control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(Control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -389,7 +389,7 @@ void TForm3::orderTabStops() {
         moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
         for (const layout::Control* c : children) {
-            HWND w = control(c->id)->Handle();
+            HWND w = Control(c->id)->Handle();
             SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             after = w;
         }
@@ -398,7 +398,7 @@ void TForm3::orderTabStops() {
 
 // ---- Messages ----------------------------------------------------------------------------------------
 
-LRESULT CALLBACK TForm3::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TForm3::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* form = static_cast<TForm3*>(create->lpCreateParams);
@@ -416,10 +416,10 @@ LRESULT CALLBACK TForm3::windowProc(HWND window, UINT message, WPARAM wParam, LP
         form->handle_ = nullptr;
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    return form->handle(message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -431,7 +431,7 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK:
         if (form)
-            form->invoke(&TForm3::Label7MouseDown);
+            form->Invoke(&TForm3::Label7MouseDown);
         return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
@@ -440,7 +440,7 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
         // Enter reaches the window as the dialog manager's IDOK; Space comes here.
         if (wParam == VK_SPACE) {
             if (form)
-                form->invoke(&TForm3::Label7MouseDown);
+                form->Invoke(&TForm3::Label7MouseDown);
             return 0;
         }
         break;
@@ -464,7 +464,7 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
             win32::AccessibleFacts facts;
             facts.role = ROLE_SYSTEM_LINK;
             facts.action = "Jump";
-            facts.press = [form] { form->invoke(&TForm3::Label7MouseDown); };
+            facts.press = [form] { form->Invoke(&TForm3::Label7MouseDown); };
             if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
                 return answer;
         }
@@ -476,11 +476,11 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
 }
 
 // The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
-LRESULT CALLBACK TForm3::lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
     const std::string* whole = nullptr;
     if (form)
-        whole = line == form->control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
+        whole = line == form->Control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
     switch (message) {
     case WM_COPY: {
         DWORD from = 0, to = 0;
@@ -549,20 +549,20 @@ std::wstring fitHostLine(HWND control, const std::wstring& line) {
 
 } // namespace
 
-LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id == IDOK && lParam == 0) {
             // Enter, from the dialog manager, where no button is the default one: it presses the focused
             // button or link, also where the program put the focus.
-            pressFocused();
+            PressFocused();
             return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const ClickBinding& b : kClickBindings) {
                 if (id == ChildId(b.control)) {
-                    invoke(b.handler);
+                    Invoke(b.handler);
                     return 0;
                 }
             }
@@ -573,7 +573,7 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) - FirstControlId;
         auto* dc = reinterpret_cast<HDC>(wParam);
         if (id >= 0 && id < ControlCount) {
-            SetTextColor(dc, control(static_cast<ControlId>(id))->TextColour());
+            SetTextColor(dc, Control(static_cast<ControlId>(id))->TextColour());
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -587,14 +587,14 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
         const layout::FormRow& f = layout::form();
         *reinterpret_cast<SIZE*>(lParam) =
-            frameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
+            FrameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
         return TRUE;
     }
     case WM_DPICHANGED: {
         // Moved to a screen of another resolution (or its resolution changed): every control again from
         // the layout table at the new scale, in the rectangle the system suggests.
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        layOut(HIWORD(wParam));
+        LayOut(HIWORD(wParam));
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
@@ -603,14 +603,14 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // Another colour scheme: the common controls learn of it from their parent, and every control is
         // drawn again in the colours it now takes.
         for (const layout::Control& c : layout::controls())
-            SendMessageA(control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
+            SendMessageA(Control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
         RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
         return 0;
     case WM_THEMECHANGED:
         // Another visual style (or none): the buttons place their pictures for it again.
         for (const layout::Control& c : layout::controls()) {
             if (layout::KindOf(c.id) == layout::Kind::BitBtn)
-                static_cast<TBitBtn*>(control(c.id))->ShowPictures();
+                static_cast<TBitBtn*>(Control(c.id))->ShowPictures();
         }
         RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
         break;
@@ -643,7 +643,7 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(handle_, message, wParam, lParam);
 }
 
-void TForm3::invoke(void (TForm3::*handler)()) {
+void TForm3::Invoke(void (TForm3::*handler)()) {
     try {
         (this->*handler)();
     } catch (...) {
@@ -661,7 +661,7 @@ void TForm3::SetHostLine(const std::string& text) {
     if (text == hostLine_)
         return; // the same line again is no news
     hostLine_ = text;
-    HWND line = control(HostLineControl)->Handle();
+    HWND line = Control(HostLineControl)->Handle();
     SetWindowTextW(line, fitHostLine(line, wideText(text)).c_str());
     if (tooltip_) {
         TOOLINFOA tool{};
@@ -679,12 +679,12 @@ void TForm3::SetComment(const std::string& text) {
     if (text == comment_)
         return;
     comment_ = text;
-    HWND line = control(CommentControl)->Handle();
+    HWND line = Control(CommentControl)->Handle();
     SetWindowTextA(line, text.c_str());
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void TForm3::addHostLineTip() {
+void TForm3::AddHostLineTip() {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     win32::Comctl().InitCommonControlsEx(&classes);
     tooltip_ =
@@ -696,24 +696,24 @@ void TForm3::addHostLineTip() {
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = handle_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(HostLineControl)->Handle());
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(HostLineControl)->Handle());
     tool.hinst = instance();
     tool.lpszText = const_cast<char*>(hostLine_.c_str());
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TForm3::pressFocused() {
+void TForm3::PressFocused() {
     HWND focus = GetFocus();
     if (!focus)
         return;
     for (const ClickBinding& b : kClickBindings) {
-        if (focus == control(b.control)->Handle() && IsWindowEnabled(focus)) {
-            invoke(b.handler);
+        if (focus == Control(b.control)->Handle() && IsWindowEnabled(focus)) {
+            Invoke(b.handler);
             return;
         }
     }
-    if (focus == control(kLinkControl)->Handle())
-        invoke(&TForm3::Label7MouseDown);
+    if (focus == Control(kLinkControl)->Handle())
+        Invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {
@@ -749,11 +749,11 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    PressStart(window(), *this);
+    PressStart(MakeContext(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    TimerTick(window());
+    TimerTick(MakeContext());
 }
 
 void TForm3::BitBtn2Click() {
@@ -774,14 +774,14 @@ void TForm3::AboutOkBtnClick() {
 
 void TForm3::Label7MouseDown() {
     Label7->SetTextColour(false, layout::clFuchsia.argb);
-    FollowMakerLink(window(), handle_);
+    FollowMakerLink(MakeContext(), handle_);
 }
 
 // ---- FrontEnd ----------------------------------------------------------------------------------------
 
 void TForm3::ShowPanel(ControlId panel, bool shown) {
-    control(panel)->SetEnabled(shown);
-    control(panel)->SetVisible(shown);
+    Control(panel)->SetEnabled(shown);
+    Control(panel)->SetVisible(shown);
 }
 
 bool TForm3::TimerRunning() const {
@@ -793,11 +793,11 @@ void TForm3::SetTimerRunning(bool on) {
 }
 
 bool TForm3::BoxChecked(ControlId box) const {
-    return static_cast<TCheckBox*>(control(box))->Checked();
+    return static_cast<TCheckBox*>(Control(box))->Checked();
 }
 
 void TForm3::SetBoxChecked(ControlId box, bool checked) {
-    static_cast<TCheckBox*>(control(box))->SetChecked(checked);
+    static_cast<TCheckBox*>(Control(box))->SetChecked(checked);
 }
 
 void TForm3::SetStartCaption(const char* caption) {
@@ -805,7 +805,7 @@ void TForm3::SetStartCaption(const char* caption) {
 }
 
 void TForm3::Focus(ControlId id) {
-    SetFocus(control(id)->Handle());
+    SetFocus(Control(id)->Handle());
 }
 
 void TForm3::Pause(unsigned milliseconds) {

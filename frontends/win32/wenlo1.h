@@ -2,11 +2,11 @@
 // The main window on Win32: the controls of the layout as standard controls, the handlers, and the two
 // views of the core.
 
+#include "core/context.h"
 #include "core/layout.h"
 #include "core/scanstate.h"
 #include "core/services.h"
 #include "core/views.h"
-#include "core/window.h"
 #include "frontends/win32/controls.h"
 #include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
@@ -74,17 +74,17 @@ public:
         return handle_;
     }
     /// The scale the window is laid out at now (its screen's pixels per inch and the font's text height).
-    const win32::Scale& scale() const {
+    const win32::Scale& Scale() const {
         return scale_;
     }
     /// The control with that id (null for ControlId::Form).
-    TControl* control(ControlId id) const;
+    TControl* Control(ControlId id) const;
     /// The window's child-window id of a control (its ControlId plus FirstControlId).
     static int ChildId(ControlId id);
     static constexpr int FirstControlId = 100;
 
     /// What the core's operations reach: this window's state, services, settings and views.
-    Window window();
+    Context MakeContext();
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -108,25 +108,25 @@ public:
     void Pause(unsigned milliseconds) override;
 
 private:
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     /// Runs a handler; an exception that escapes it goes to the application's error message.
-    void invoke(void (TForm3::*handler)());
+    void Invoke(void (TForm3::*handler)());
 
-    void createControl(const layout::Control& c);
-    void orderTabStops();
+    void CreateControl(const layout::Control& c);
+    void OrderTabStops();
     /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
     /// with fonts and pictures made for it.
-    void layOut(int pixelsPerInch);
-    void makePictures(const layout::Control& c, TBitBtn& button) const;
+    void LayOut(int pixelsPerInch);
+    void MakePictures(const layout::Control& c, TBitBtn& button) const;
     /// The window's outer size at a scale.
-    SIZE frameSize(const win32::Scale& scale) const;
-    static LRESULT CALLBACK lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-    void addHostLineTip();
+    SIZE FrameSize(const win32::Scale& scale) const;
+    static LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    void AddHostLineTip();
     /// Enter: presses the focused button or link.
-    void pressFocused();
-    HFONT font(const layout::Font& f);
+    void PressFocused();
+    HFONT FontFor(const layout::Font& f);
 
     Services services_;
     platform::RegionalSettings regional_;

@@ -44,7 +44,7 @@ TEST(Classification, PrivateLoopbackOrInternet) {
 class Check : public ::testing::Test, protected CoreFixture {};
 
 TEST_F(Check, ShowsLogsAndBeepsOnAChangedAddress) {
-    CheckAddress(window());
+    CheckAddress(context());
 
     EXPECT_EQ(address.caption, "[192.168.1.20] Wenlo 1.01");
     EXPECT_EQ(address.hostLine, "office-pc: 192.168.1.20");
@@ -58,28 +58,28 @@ TEST_F(Check, ShowsLogsAndBeepsOnAChangedAddress) {
 
     // The same address again: everything is written again, but no beep.
     const auto firstCheckLines = log.lines.size();
-    CheckAddress(window());
+    CheckAddress(context());
     EXPECT_EQ(rec.beeps, 1);
     EXPECT_EQ(log.lines.size(), 2 * firstCheckLines);
     EXPECT_EQ(state.PreviousAddress, "192.168.1.20");
 
     // A changed address beeps; only the first address of several counts.
     host.addresses = {{10, 1, 2, 3}, {192, 168, 7, 7}};
-    CheckAddress(window());
+    CheckAddress(context());
     EXPECT_EQ(rec.beeps, 2);
     EXPECT_EQ(address.caption, "[10.1.2.3] Wenlo 1.01");
 
     // With beeping off a changed address is silent.
-    state.BeepOn = 0;
+    state.BeepOn = false;
     host.addresses = {{127, 0, 0, 1}};
-    CheckAddress(window());
+    CheckAddress(context());
     EXPECT_EQ(rec.beeps, 2);
     EXPECT_EQ(address.comment, "Not connected (Local)");
     EXPECT_EQ(address.caption, "[127.0.0.1] Wenlo 1.01");
 
     // The host line names the host as the lookup's answer does, not as it was asked for.
     host.officialName = "office-pc.corp.example";
-    CheckAddress(window());
+    CheckAddress(context());
     EXPECT_EQ(address.hostLine, "office-pc.corp.example: 127.0.0.1");
 }
 
@@ -101,7 +101,7 @@ TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {
         state = TScanState{};
         log.lines.clear();
 
-        CheckAddress(window()); // a good check first
+        CheckAddress(context()); // a good check first
         EXPECT_EQ(rec.beeps, 1);
         const auto before = log.lines.size();
 
@@ -109,7 +109,7 @@ TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {
         host.lookupFails = row.fault == 1;
         if (row.fault == 2)
             host.addresses.clear();
-        CheckAddress(window());
+        CheckAddress(context());
 
         EXPECT_EQ(state.CurrentAddress, "");
         EXPECT_EQ(state.PreviousAddress, "192.168.1.20");
@@ -125,7 +125,7 @@ TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {
         EXPECT_EQ(log.lines.back(), std::string(42, '='));
 
         // Still failing: nothing changed, so no beep.
-        CheckAddress(window());
+        CheckAddress(context());
         EXPECT_EQ(rec.beeps, 2);
     }
 }

@@ -39,7 +39,7 @@ TEST(NetnsCheck, OnTheRealPlatform) {
             f.services = Services{}; // the real platform layer, but for a silent beep
             f.services.MessageBeep = [](unsigned) { return 1; };
             f.open(IPHLPAPI_MODULE);
-            CheckAddress(f.window());
+            CheckAddress(f.context());
             std::string out = f.address.caption + "\n" + f.address.comment + "\n";
             for (const std::string& line : f.log.lines)
                 out += line + "\n";

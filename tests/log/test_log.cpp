@@ -57,8 +57,8 @@ protected:
 
 TEST_F(EventLog, EntryIsStampColonText) {
     EXPECT_EQ(log.LineCount(), 0);
-    LogEvent(window(), "ADAPTERS INFO:  ");
-    LogEvent(window(), "ADAPTERS INFO:  ");
+    LogEvent(context(), "ADAPTERS INFO:  ");
+    LogEvent(context(), "ADAPTERS INFO:  ");
     LogLine(log, "plain");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"5/13/2010 9:05:07 AM: ADAPTERS INFO:  ",
                                                    "5/13/2010 9:05:07 AM: ADAPTERS INFO:  ", "plain"}));
@@ -67,7 +67,7 @@ TEST_F(EventLog, EntryIsStampColonText) {
 
 // A text with line breaks (a host name, an adapter's description, an error text) stays one line.
 TEST_F(EventLog, LineBreaksInATextBecomeBlanks) {
-    LogEvent(window(), "no\r\nentry\rpoint\n");
+    LogEvent(context(), "no\r\nentry\rpoint\n");
     LogLine(log, "\nAdapter Desc: Fast\r\nEthernet");
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet"}));
@@ -91,7 +91,7 @@ TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
         log.lines.clear();
         fill(row.before);
         log.deletions.clear();
-        LogEvent(window(), "new");
+        LogEvent(context(), "new");
         ASSERT_EQ(log.LineCount(), row.after);
         // Every trim's lines go in one deletion from line 1, as the controls take it in one edit.
         std::vector<std::pair<int, int>> deletions;

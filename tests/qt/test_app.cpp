@@ -153,8 +153,7 @@ private slots:
         // The program's drawn icon, at the small sizes of the installed theme icons (the large ones come
         // from the theme), each picture as large as its size.
         const QIcon icon = form->windowIcon();
-        QCOMPARE(icon.availableSizes(),
-                 (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
         for (const QSize& size : icon.availableSizes()) {
             const QImage picture = icon.pixmap(size).toImage();
             QCOMPARE(picture.size(), size);
@@ -208,7 +207,7 @@ private slots:
         auto* app = qobject_cast<TApplication*>(qApp);
         QVERIFY(app);
         QStringList shown;
-        app->setErrorSink([&](const std::string& text) { shown << QString::fromStdString(text); });
+        app->SetErrorSink([&](const std::string& text) { shown << QString::fromStdString(text); });
         QTimer::singleShot(0, [] { throw std::runtime_error("Not enough timers available"); });
         QTimer::singleShot(0, [] { throw 42; });
         // Handlers due at once run in order: the loop ends after both have thrown.
@@ -216,7 +215,7 @@ private slots:
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
         QCOMPARE(shown, (QStringList{"Not enough timers available.", ""}));
-        app->setErrorSink(nullptr);
+        app->SetErrorSink(nullptr);
     }
 };
 

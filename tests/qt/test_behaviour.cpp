@@ -48,7 +48,7 @@ public:
         QApplication::setPalette(QPalette());
     }
 
-    QWidget* w(ControlId id) { return form->control(id); }
+    QWidget* w(ControlId id) { return form->Control(id); }
     void settle() {
         QCoreApplication::processEvents();
         form->Memo1->Flush();

@@ -319,7 +319,7 @@ private slots:
 
         // Each entry trims once the log holds more than 70 lines.
         for (int i = 0; i < 3; ++i) {
-            LogEvent(form->window(), "entry " + std::to_string(i));
+            LogEvent(form->MakeContext(), "entry " + std::to_string(i));
             LogLine(*form, "plain");
             memo->Flush();
         }

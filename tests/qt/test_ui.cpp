@@ -73,7 +73,7 @@ private slots:
             QTest::keyClicks(form->Memo1, QStringLiteral("typed %1").arg(i));
         }
         QCOMPARE(form->Memo1->LineCount(), 71);
-        LogEvent(form->window(), "after typing");
+        LogEvent(form->MakeContext(), "after typing");
         const auto lines = logLines(*form);
         QCOMPARE(lines.size(), 61u);
         QCOMPARE(lines[0], std::string("typed 0"));
@@ -111,9 +111,9 @@ private slots:
         QVERIFY(!form->CheckBox1->isChecked());
         QVERIFY(form->CheckBox2->isChecked()); // beeping starts on
         QTest::mouseClick(form->CheckBox2, Qt::LeftButton, {}, QPoint(5, form->CheckBox2->height() / 2));
-        QCOMPARE(form->ScanState.BeepOn, 1); // nothing happens before OK
+        QCOMPARE(form->ScanState.BeepOn, true); // nothing happens before OK
         click(form->BitBtn4);
-        QCOMPARE(form->ScanState.BeepOn, 0);
+        QCOMPARE(form->ScanState.BeepOn, false);
 
         // With beeping off a changed address is silent.
         click(form->BitBtn3);
@@ -126,36 +126,36 @@ private slots:
     // Only the timer's state is read here; nothing waits for time to pass.
     void timerStartsAFreshFullIntervalOnEnabling() {
         TTimer t;
-        QCOMPARE(t.timerType(), Qt::PreciseTimer);
-        t.setInterval(5000);
+        QCOMPARE(t.TimerType(), Qt::PreciseTimer);
+        t.SetInterval(5000);
         QVERIFY(!t.Enabled());
-        QCOMPARE(t.remainingTime(), -1);
+        QCOMPARE(t.RemainingTime(), -1);
 
         // Straight after enabling the whole interval lies ahead; half of it is left for a slow machine.
-        t.setEnabled(true);
+        t.SetEnabled(true);
         QVERIFY(t.Enabled());
         QCOMPARE(t.Interval(), 5000);
-        const int fresh = t.remainingTime();
+        const int fresh = t.RemainingTime();
         QVERIFY2(fresh > 2500 && fresh <= 5000, qPrintable(QString::number(fresh)));
-        t.setEnabled(true); // changes nothing: no fresh interval
+        t.SetEnabled(true); // changes nothing: no fresh interval
         QVERIFY(t.Enabled());
-        const int kept = t.remainingTime();
+        const int kept = t.RemainingTime();
         QVERIFY2(kept >= 0 && kept <= fresh, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(fresh)));
 
-        t.setEnabled(false);
+        t.SetEnabled(false);
         QVERIFY(!t.Enabled());
-        QCOMPARE(t.remainingTime(), -1);
-        t.setEnabled(true);
+        QCOMPARE(t.RemainingTime(), -1);
+        t.SetEnabled(true);
         QCOMPARE(t.Interval(), 5000);
-        QVERIFY(t.remainingTime() > 2500);
+        QVERIFY(t.RemainingTime() > 2500);
 
         // A timer that is due at once ticks at the next turn of the event loop, and no more once disabled.
         QSignalSpy ticks(&t, &TTimer::OnTimer);
-        t.setInterval(0);
+        t.SetInterval(0);
         QCoreApplication::processEvents();
         QVERIFY(ticks.count() >= 1);
-        t.setEnabled(false);
-        QCOMPARE(t.remainingTime(), -1);
+        t.SetEnabled(false);
+        QCOMPARE(t.RemainingTime(), -1);
         const int count = ticks.count();
         QCoreApplication::processEvents();
         QCOMPARE(ticks.count(), count);

@@ -128,7 +128,7 @@ class SoakTest : public QObject, FormFixture {
         form->BitBtn4->click();
         form->BitBtn3->click();
         // START with tracking on starts the timer, it checks nothing itself.
-        if (form->ScanState.TrackingOn != 1 || !form->Timer1->Enabled() || logLines() != 0)
+        if (!form->ScanState.TrackingOn || !form->Timer1->Enabled() || logLines() != 0)
             return QJsonObject{{"problem", "START did not start tracking"}};
 
         tick(kWarmUpTicks);
@@ -140,7 +140,7 @@ class SoakTest : public QObject, FormFixture {
 
         tick(kTicks - kWarmUpTicks);
         QCoreApplication::processEvents();
-        form->Timer1->setEnabled(false);
+        form->Timer1->SetEnabled(false);
 
         seen["heapGrown"] = double(static_cast<long long>(heapInUse()) - static_cast<long long>(heapBefore));
         seen["textGrown"] = double(static_cast<long long>(logText()) - static_cast<long long>(textBefore));

@@ -64,11 +64,11 @@ struct Session : CoreFixture {
         return std::count_if(log.lines.begin(), log.lines.end(),
                              [](const std::string& l) { return l.ends_with("ADAPTERS INFO:  "); });
     }
-    void start() { PressStart(window(), paper); }
+    void start() { PressStart(context(), paper); }
     // A tick arrives only while the timer runs.
     void tick() {
         if (paper.timer)
-            TimerTick(window());
+            TimerTick(context());
     }
     void run(std::span<const PanelStep> steps) {
         RunPanelSteps(steps, state, paper);
@@ -169,7 +169,7 @@ TEST(Tracking, ModesAndEvents) {
             s.about();
             break;
         }
-        EXPECT_EQ(bool(s.state.TrackingOn), row.tracking);
+        EXPECT_EQ(s.state.TrackingOn, row.tracking);
         EXPECT_EQ(s.paper.timer, row.timer);
         EXPECT_EQ(s.paper.caption, row.caption);
         EXPECT_EQ(s.checks(), row.checks);
@@ -181,7 +181,7 @@ TEST(Tracking, ModesAndEvents) {
 // panels, and the focus goes to one exact button of the panel shown.
 TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
     Session s;
-    s.state.BeepOn = 1;
+    s.state.BeepOn = true;
     s.run(OpenOptionsSteps());
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer off", "pause 50", "hide MainPanel", "show OptionsPanel",
                                                        "CheckBox1 cleared", "CheckBox2 ticked", "focus BitBtn4"}));
@@ -191,8 +191,8 @@ TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
     s.run(CloseOptionsSteps());
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"caption START Scan", "pause 50", "hide OptionsPanel",
                                                        "show MainPanel", "focus BitBtn2"}));
-    EXPECT_EQ(s.state.TrackingOn, 1);
-    EXPECT_EQ(s.state.BeepOn, 0);
+    EXPECT_EQ(s.state.TrackingOn, true);
+    EXPECT_EQ(s.state.BeepOn, false);
     s.paper.calls.clear();
     s.run(OpenAboutSteps());
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer off", "pause 50", "hide MainPanel", "show AboutPanel",
