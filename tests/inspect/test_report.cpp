@@ -1,3 +1,4 @@
+#include "fixtures/adapter_record.h"
 #include "fixtures/core_fixture.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
 #include "inspect/adapters.h"
@@ -17,52 +18,12 @@ using platform::IP_ADAPTER_INFO;
 
 namespace {
 
-struct Adapter {
-    const char* description = "Fast Ethernet Adapter";
-    std::vector<std::uint8_t> mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    std::uint32_t addressLength = 6;
-    const char* ip = "192.168.1.20";
-    const char* mask = "255.255.255.0";
-    const char* gateway = "192.168.1.1";
-    bool dhcp = false;
-    const char* dhcpServer = "192.168.1.1";
-    std::int64_t leaseObtained = 1273741507;
-    bool wins = true;
-    const char* wins1 = "192.168.1.2";
-    const char* wins2 = "192.168.1.3";
-};
-
-IP_ADAPTER_INFO record(const Adapter& a) {
-    IP_ADAPTER_INFO r{};
-    std::strncpy(r.Description, a.description, sizeof r.Description);
-    std::memcpy(r.Address, a.mac.data(), std::min<std::size_t>(a.mac.size(), sizeof r.Address));
-    r.AddressLength = a.addressLength;
-    std::strncpy(r.IpAddressList.IpAddress.String, a.ip, 16);
-    std::strncpy(r.IpAddressList.IpMask.String, a.mask, 16);
-    std::strncpy(r.GatewayList.IpAddress.String, a.gateway, 16);
-    r.DhcpEnabled = a.dhcp;
-    std::strncpy(r.DhcpServer.IpAddress.String, a.dhcpServer, 16);
-    r.LeaseObtained = static_cast<platform::lease_time_t>(a.leaseObtained);
-    r.HaveWins = a.wins;
-    std::strncpy(r.PrimaryWinsServer.IpAddress.String, a.wins1, 16);
-    std::strncpy(r.SecondaryWinsServer.IpAddress.String, a.wins2, 16);
-    return r;
-}
-const std::vector<std::string> workedExample = {
-    "13.05.2010 9:05:07: GetInfo  OK",
-    "------------------------------",
-    "Adapter Number: 0",
-    "Adapter Desc: Fast Ethernet Adapter",
-    "Adapter Addr:  0-26-43-60-77-94",
-    "IP Address: 192.168.1.20",
-    "IP Mask: 255.255.255.0",
-    "Gateway: 192.168.1.1",
-    "DHCP Enabled: No",
-    "Have Wins: Yes",
-    "Primary Wins Server: 192.168.1.2",
-    "Secondary Wins Server: 192.168.1.3",
-    "==========================================",
-};
+const std::vector<std::string> workedExample = joined({
+    {"13.05.2010 9:05:07: GetInfo  OK"},
+    FirstAdapterBlock,
+    {"Have Wins: Yes", "Primary Wins Server: 192.168.1.2", "Secondary Wins Server: 192.168.1.3",
+     "=========================================="},
+});
 
 } // namespace
 
@@ -90,7 +51,7 @@ protected:
     // The report's lines alone.
     std::vector<std::string> report() {
         log.lines.clear();
-        ReportAdapters(window());
+        ReportAdapters(context());
         return log.lines;
     }
 
@@ -391,7 +352,7 @@ TEST(Texts, WholeCharactersLeavesOutOnlyASequenceCutAtTheEnd) {
 TEST_F(Report, CheckEndsWithTheReport) {
     load(FAKE_MODULE);
     serve({Adapter{}});
-    CheckAddress(window());
+    CheckAddress(context());
     auto lines = log.lines;
     ASSERT_EQ(lines.size(), 2 + workedExample.size());
     EXPECT_EQ(lines[1], "13.05.2010 9:05:07: ADAPTERS INFO:  ");

@@ -178,27 +178,24 @@ std::string compile(const fs::path& folder, const LocaleSource& locale) {
     return {};
 }
 
-// A date-time in the form strftime takes, with its day of the week and of the year.
-std::tm tmOf(const platform::LocalDateTime& t) {
+// The stamp's moment, 15 December 2026, 18:05:09 (a Tuesday, day 348 counted from 0), as strftime takes it.
+constexpr std::tm StampMoment = [] {
     std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    std::tm normal = tm;
-    ::timegm(&normal);
-    tm.tm_wday = normal.tm_wday;
-    tm.tm_yday = normal.tm_yday;
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 15;
+    tm.tm_hour = 18;
+    tm.tm_min = 5;
+    tm.tm_sec = 9;
+    tm.tm_wday = 2;
+    tm.tm_yday = 348;
     return tm;
-}
+}();
 
-// What the C library writes for a format under the current time category.
-std::string cWrites(const std::string& format, const platform::LocalDateTime& t) {
-    const std::tm tm = tmOf(t);
+// What the C library writes for a format at the stamp's moment under the current time category.
+std::string cWrites(const std::string& format) {
     char buffer[512];
-    return std::string(buffer, std::strftime(buffer, sizeof buffer, format.c_str(), &tm));
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, format.c_str(), &StampMoment));
 }
 
 // The text that a strftime format writes as it is (between and around its conversions), with the
@@ -349,7 +346,7 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
 std::string stampFault() {
     const platform::LocalDateTime t{2026, 12, 15, 18, 5, 9, 0};
     const std::string stamp = DateTimeToStr(t, platform::UserRegionalSettings());
-    const std::string date = cWrites(::nl_langinfo(D_FMT), t) + ' ';
+    const std::string date = cWrites(::nl_langinfo(D_FMT)) + ' ';
     if (stamp.compare(0, date.size(), date) != 0)
         return "\"" + stamp + "\" does not start with the date \"" + date + '"';
     std::string time = stamp.substr(date.size());
@@ -357,7 +354,7 @@ std::string stampFault() {
          {std::vector<std::string>{"%H", "%OH", "%I", "%OI", "%-I"}, {"%M", "%OM"}, {"%S", "%OS"}}) {
         bool found = false;
         for (const std::string& form : forms)
-            found = found || time.find(cWrites(form, t)) != std::string::npos;
+            found = found || time.find(cWrites(form)) != std::string::npos;
         if (!found)
             return "no " + forms.front() + " in \"" + stamp + '"';
     }

@@ -4,6 +4,7 @@
 #include "behaviour/behaviour.h"
 #include "fixtures/fake_services.h"
 #include "frontends/win32/wenlo1.h"
+#include "win32/window_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@ using namespace wenlo;
 using namespace wenlo::test;
 
 namespace {
-
-std::string windowText(HWND w) {
-    const auto length = static_cast<int>(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const auto copied =
-        SendMessageA(w, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(copied));
-    return text;
-}
 
 std::string narrow(BSTR text) {
     if (!text)
@@ -80,7 +72,7 @@ public:
         CoUninitialize();
     }
 
-    HWND h(ControlId id) const { return form->control(id)->Handle(); }
+    HWND h(ControlId id) const { return form->Control(id)->Handle(); }
     /// The message loop, as the program runs it, until nothing is left.
     void pump() {
         MSG m;

@@ -4,6 +4,7 @@
 #include "core/product.h"
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
+#include "win32/window_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -159,13 +160,6 @@ bool namespaceRequired() {
     return required && std::string(required) == "1";
 }
 
-RECT placeOf(HWND w) {
-    RECT r;
-    GetWindowRect(w, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 } // namespace
 
 TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
@@ -191,7 +185,7 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
         EXPECT_EQ(client.bottom, scaled(316));
         for (const layout::Control& c : layout::controls()) {
             SCOPED_TRACE(ControlName(c.id));
-            const RECT r = placeOf(program.control(c.id));
+            const RECT r = test::placeOf(program.control(c.id));
             RECT parent;
             GetClientRect(GetParent(program.control(c.id)), &parent);
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)

@@ -2,6 +2,7 @@
 // texts, classes, places, fonts and the dialog manager's tab order.
 #include "core/layout.h"
 #include "core/product.h"
+#include "fixtures/adapter_record.h"
 #include "fixtures/fake_services.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
 #include "frontends/win32/application.h"
@@ -11,6 +12,7 @@
 #include "inspect/address.h"
 #include "log/eventlog.h"
 #include "ui/readers.h"
+#include "win32/window_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +32,6 @@ using namespace wenlo;
 using namespace wenlo::test;
 
 namespace {
-
-std::string windowText(HWND w) {
-    const auto length = static_cast<int>(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const auto copied =
-        SendMessageA(w, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(copied));
-    return text;
-}
-
-std::string className(HWND w) {
-    char name[64] = {};
-    GetClassNameA(w, name, sizeof name);
-    return name;
-}
-
-/// A child's place and size in its parent's client area.
-RECT placeOf(HWND w) {
-    RECT r;
-    GetWindowRect(w, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
 
 /// A text's extent and the text height in the font a control uses.
 SIZE extentIn(HWND w, const std::string& text) {
@@ -165,18 +144,9 @@ void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
     DeleteDC(dc);
 }
 
+/// The office PC's wired adapter, without DHCP or WINS.
 platform::IP_ADAPTER_INFO adapterRecord() {
-    platform::IP_ADAPTER_INFO r{};
-    std::strcpy(r.AdapterName, "{4D36E972-E325-11CE-BFC1-08002BE10318}");
-    std::strcpy(r.Description, "Fast Ethernet Adapter");
-    r.AddressLength = 6;
-    const std::uint8_t mac[] = {0, 26, 43, 60, 77, 94};
-    std::memcpy(r.Address, mac, sizeof mac);
-    r.Type = platform::kIfTypeEthernet;
-    std::strcpy(r.IpAddressList.IpAddress.String, "192.168.1.20");
-    std::strcpy(r.IpAddressList.IpMask.String, "255.255.255.0");
-    std::strcpy(r.GatewayList.IpAddress.String, "192.168.1.1");
-    return r;
+    return record({.name = "{4D36E972-E325-11CE-BFC1-08002BE10318}", .type = platform::kIfTypeEthernet, .wins = false});
 }
 
 } // namespace
@@ -197,7 +167,7 @@ protected:
         ShowWindow(form->Handle(), SW_SHOWNORMAL);
     }
 
-    HWND h(ControlId id) const { return form->control(id)->Handle(); }
+    HWND h(ControlId id) const { return form->Control(id)->Handle(); }
     void click(ControlId id) { SendMessageA(h(id), BM_CLICK, 0, 0); }
     /// A tick of the timer with that id, as the message loop hands it over.
     void tick(UINT_PTR id) { SendMessageA(form->Handle(), WM_TIMER, id, 0); }
@@ -290,7 +260,7 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         const COLORREF colour = c.font.colour.system ? GetSysColor(COLOR_WINDOWTEXT)
                                                      : RGB((c.font.colour.argb >> 16) & 0xFF,
                                                            (c.font.colour.argb >> 8) & 0xFF, c.font.colour.argb & 0xFF);
-        EXPECT_EQ(form->control(c.id)->TextColour(), colour);
+        EXPECT_EQ(form->Control(c.id)->TextColour(), colour);
     }
     // The log: editable, both scroll bars, no word wrap.
     const LONG_PTR memoStyle = GetWindowLongPtrA(h(ControlId::Memo1), GWL_STYLE);
@@ -312,14 +282,14 @@ TEST_F(Win32Window, ButtonPicturesAreTransparentAndTheStripsSecondShowsWhileDisa
         EXPECT_EQ(ImageList_GetImageCount(list), 1);
         int cx = 0, cy = 0;
         ImageList_GetIconSize(list, &cx, &cy);
-        EXPECT_EQ(cx, pictureSide(form->scale(), c)); // one picture of the strip, at the scale
+        EXPECT_EQ(cx, pictureSide(form->Scale(), c)); // one picture of the strip, at the scale
         EXPECT_EQ(cy, cx);
         // Drawn on any colour, the corner shows that colour: the picture's background is transparent.
         for (COLORREF under : {RGB(10, 120, 200), RGB(250, 250, 250)})
             EXPECT_EQ(drawnOn(list, under, 0, 0), under);
     }
     // START's strip: a green arrow, grey in its disabled half (read where the picture has its own size).
-    if (form->scale().textHeight == win32::LayoutTextHeight) {
+    if (form->Scale().textHeight == win32::LayoutTextHeight) {
         const HIMAGELIST normal = shownPictures(h(ControlId::BitBtn3));
         EXPECT_EQ(drawnOn(normal, RGB(10, 120, 200), 5, 7), RGB(0, 255, 0));
         form->BitBtn3->SetEnabled(false);
@@ -392,21 +362,12 @@ TEST_F(Win32Window, StartOnTheStandInModuleFillsTheCaptionTheLabelsAndTheLog) {
     EXPECT_EQ(windowText(h(ControlId::Label4)), "office-pc: 192.168.1.20");
     EXPECT_EQ(windowText(h(ControlId::Label5)), CommentLan);
     EXPECT_EQ(rec.beeps, 1);
-    const std::vector<std::string> expected = {
-        "5/13/2010 9:05:07 AM: office-pc: 192.168.1.20",
-        "5/13/2010 9:05:07 AM: ADAPTERS INFO:  ",
-        "5/13/2010 9:05:07 AM: GetInfo  OK",
-        "------------------------------",
-        "Adapter Number: 0",
-        "Adapter Desc: Fast Ethernet Adapter",
-        "Adapter Addr:  0-26-43-60-77-94",
-        "IP Address: 192.168.1.20",
-        "IP Mask: 255.255.255.0",
-        "Gateway: 192.168.1.1",
-        "DHCP Enabled: No",
-        "Have Wins: No",
-        "==========================================",
-    };
+    const std::vector<std::string> expected = joined({
+        {"5/13/2010 9:05:07 AM: office-pc: 192.168.1.20",
+         "5/13/2010 9:05:07 AM: ADAPTERS INFO:  ", "5/13/2010 9:05:07 AM: GetInfo  OK"},
+        FirstAdapterBlock,
+        {"Have Wins: No", "=========================================="},
+    });
     EXPECT_EQ(logLines(), expected);
     EXPECT_EQ(form->LineCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(form->Line(4), "Adapter Number: 0");
@@ -425,7 +386,7 @@ TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
     host.name = "b\xC3\xBCro-\xE2\x82\xAC-pc"; // "büro-€-pc"
     Recorder rec;
     TForm3 form(recordingServices(host, rec));
-    form.ScanState.BeepOn = 0;
+    form.ScanState.BeepOn = false;
     SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
     const std::string hostLine = host.name + ": 192.168.1.20";
     auto wide = [](HWND w) {
@@ -484,7 +445,7 @@ TEST_F(Win32Window, OptionsAndAboutSwitchPanelsAndDriveTheTimer) {
     EXPECT_FALSE(IsWindowVisible(h(ControlId::OptionsPanel)));
     EXPECT_EQ(windowText(h(ControlId::BitBtn3)), "START Scan");
     EXPECT_EQ(GetFocus(), h(ControlId::BitBtn2));
-    EXPECT_EQ(form->ScanState.TrackingOn, 1);
+    EXPECT_EQ(form->ScanState.TrackingOn, true);
     EXPECT_TRUE(started.empty()) << "leaving Options leaves the timer stopped";
 
     click(ControlId::BitBtn1);
@@ -501,7 +462,7 @@ TEST_F(Win32Window, OptionsAndAboutSwitchPanelsAndDriveTheTimer) {
 
 TEST_F(Win32Window, TheTimerStartsAFreshIntervalAndAStoppedTimerNeverTicks) {
     serveOneAdapter();
-    form->ScanState.TrackingOn = 1;
+    form->ScanState.TrackingOn = true;
     click(ControlId::BitBtn3); // starts tracking
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].second, 5000u);
@@ -529,7 +490,7 @@ TEST_F(Win32Window, TheTimerStartsAFreshIntervalAndAStoppedTimerNeverTicks) {
     EXPECT_GT(form->LineCount(), afterOneTick);
 
     // With tracking off, a tick checks nothing.
-    form->ScanState.TrackingOn = 0;
+    form->ScanState.TrackingOn = false;
     const int lines = form->LineCount();
     tick(started[1].first);
     EXPECT_EQ(form->LineCount(), lines);
@@ -646,7 +607,7 @@ TEST(Win32Errors, ATimerThatCannotBeMadeShowsNotEnoughTimersAndTheTimerGivesNoTi
     const Row rows[] = {
         {"leaving About", [](TForm3& f) { SendMessageA(f.BitBtn1->Handle(), BM_CLICK, 0, 0); }, ControlId::AboutOkBtn,
          ControlId::MainPanel},
-        {"START with tracking on", [](TForm3& f) { f.ScanState.TrackingOn = 1; }, ControlId::BitBtn3,
+        {"START with tracking on", [](TForm3& f) { f.ScanState.TrackingOn = true; }, ControlId::BitBtn3,
          ControlId::MainPanel},
     };
     for (const Row& row : rows) {
@@ -664,14 +625,14 @@ TEST(Win32Errors, ATimerThatCannotBeMadeShowsNotEnoughTimersAndTheTimerGivesNoTi
         std::string shown;
         {
             MessageBoxReader reader;
-            SendMessageA(form.control(row.pressed)->Handle(), BM_CLICK, 0, 0);
+            SendMessageA(form.Control(row.pressed)->Handle(), BM_CLICK, 0, 0);
             shown = reader.text();
         }
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(shown, "Not enough timers available.");
         EXPECT_FALSE(form.Timer1->Enabled());
         EXPECT_EQ(form.Timer1->Id(), 0u);
-        EXPECT_NE(GetWindowLongPtrA(form.control(row.shownAfter)->Handle(), GWL_STYLE) & WS_VISIBLE, 0)
+        EXPECT_NE(GetWindowLongPtrA(form.Control(row.shownAfter)->Handle(), GWL_STYLE) & WS_VISIBLE, 0)
             << "the panels were exchanged before the timer was asked for";
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
@@ -754,10 +715,10 @@ namespace {
 /// Every control inside its parent's client area, every caption whole in its control, every picture
 /// inside its button, each at the window's scale.
 void expectWholeLayout(TForm3& form) {
-    const win32::Scale& scale = form.scale();
+    const win32::Scale& scale = form.Scale();
     for (const layout::Control& c : layout::controls()) {
         SCOPED_TRACE(ControlName(c.id));
-        HWND w = form.control(c.id)->Handle();
+        HWND w = form.Control(c.id)->Handle();
         RECT parent;
         GetClientRect(GetParent(w), &parent);
         const RECT r = placeOf(w);
@@ -817,7 +778,7 @@ void expectWholeLayout(TForm3& form) {
 } // namespace
 
 TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
-    const int first = form->scale().pixelsPerInch;
+    const int first = form->Scale().pixelsPerInch;
     for (int ppi : {96, 120, 144, 192, first}) {
         SCOPED_TRACE(ppi);
         // What Windows does when the window moves to a screen of another resolution: ask for the size
@@ -827,8 +788,8 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
                                  reinterpret_cast<LPARAM>(&size)));
         RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
         SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
-        EXPECT_EQ(form->scale().pixelsPerInch, ppi);
-        EXPECT_EQ(form->scale().textHeight, win32::TextHeight("Tahoma", MulDiv(13, ppi, 120), false));
+        EXPECT_EQ(form->Scale().pixelsPerInch, ppi);
+        EXPECT_EQ(form->Scale().textHeight, win32::TextHeight("Tahoma", MulDiv(13, ppi, 120), false));
         RECT now;
         GetWindowRect(form->Handle(), &now);
         EXPECT_EQ(now.left, suggested.left);
@@ -840,7 +801,7 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
     // The window's own size at a scale is the scaled client area with its frame.
     SIZE size{};
     SendMessageA(form->Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(first), reinterpret_cast<LPARAM>(&size));
-    RECT frame{0, 0, form->scale()(794), form->scale()(316)};
+    RECT frame{0, 0, form->Scale()(794), form->Scale()(316)};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, WS_EX_CONTROLPARENT);
     EXPECT_EQ(size.cx, frame.right - frame.left);
     EXPECT_EQ(size.cy, frame.bottom - frame.top);

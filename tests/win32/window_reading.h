@@ -1,0 +1,35 @@
+#pragma once
+// The window read from this process as a screen reader or another program reads it: a window's text, its
+// class and its place in its parent.
+
+#include <windows.h>
+
+#include <string>
+
+namespace wenlo::test {
+
+/// A window's text, whole (WM_GETTEXT); from this process, so the window answers at once.
+inline std::string windowText(HWND w) {
+    const auto length = static_cast<int>(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const auto copied =
+        SendMessageA(w, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+inline std::string className(HWND w) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+/// A child's place and size in its parent's client area.
+inline RECT placeOf(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+} // namespace wenlo::test
