@@ -441,4 +441,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(HostLookupTest)
-#include "hostlookup_test.moc"
+#include "test_hostlookup.moc"

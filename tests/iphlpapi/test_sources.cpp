@@ -484,4 +484,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(IphlpapiSourcesTest)
-#include "sources_test.moc"
+#include "test_sources.moc"

@@ -338,4 +338,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(IphlpapiBusTest)
-#include "nmbus_test.moc"
+#include "test_nmbus.moc"

@@ -597,4 +597,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(IphlpapiModuleTest)
-#include "module_test.moc"
+#include "test_module.moc"
