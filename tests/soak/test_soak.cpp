@@ -187,7 +187,7 @@ private slots:
         if (module == QStringLiteral(FAKE_MODULE)) {
             seen = soak(module.toStdString(), true, true);
         } else {
-            WENLO_NEED_NETNS();
+            WENLO_QT_NEED_NETNS();
             NetnsOptions options;
             options.timeoutMs =
                 800 * 1000; // far above the run's time, and within the test's own 1800 s after the fake row
