@@ -4,8 +4,9 @@
 #include "fixtures/netns.h"
 #include "platform/iphlpapi.h"
 
-#include <QtDBus>
-#include <QtTest>
+#include <dbus/dbus.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -16,8 +17,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
 
 using namespace wenlo::platform;
+using json = nlohmann::json;
 
 namespace {
 
@@ -28,95 +35,154 @@ constexpr const char* kBusAddress = "unix:path=/run/wenlo-test-bus";
 /// about v2, which the module asks about after v0.
 enum class Answers { Proper, DeviceAsString, DeviceAsNonPath, ConfigAsNonPath };
 
+/// A member's value as the tests read it: 0 or "" when it is missing or of another kind.
+std::int64_t integer(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+std::string text(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+json member(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_object() ? *it : json::object();
+}
+json parseObject(const std::string& source) {
+    json value = json::parse(source, nullptr, false);
+    return value.is_object() ? value : json::object();
+}
+
+/// Appends a variant holding one string ('s') or object path ('o').
+void appendVariant(DBusMessageIter* to, char type, const std::string& value) {
+    const char signature[] = {type, '\0'};
+    const char* data = value.c_str();
+    DBusMessageIter variant;
+    dbus_message_iter_open_container(to, DBUS_TYPE_VARIANT, signature, &variant);
+    dbus_message_iter_append_basic(&variant, type, &data);
+    dbus_message_iter_close_container(to, &variant);
+}
+
+/// Appends a variant holding a dictionary of string values (a{sv}), as NetworkManager's options.
+void appendOptions(DBusMessageIter* to, const std::vector<std::pair<std::string, std::string>>& options) {
+    DBusMessageIter variant, array;
+    dbus_message_iter_open_container(to, DBUS_TYPE_VARIANT, "a{sv}", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "{sv}", &array);
+    for (const auto& [key, value] : options) {
+        DBusMessageIter entry;
+        const char* name = key.c_str();
+        dbus_message_iter_open_container(&array, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
+        appendVariant(&entry, DBUS_TYPE_STRING, value);
+        dbus_message_iter_close_container(&array, &entry);
+    }
+    dbus_message_iter_close_container(&variant, &array);
+    dbus_message_iter_close_container(to, &variant);
+}
+
 /// Answers the three questions the module asks NetworkManager, for the interfaces v0 (device 7, its
 /// configuration 3) and v2 (device 8, configuration 4) only.
-class FakeNetworkManager : public QDBusVirtualObject {
-public:
-    explicit FakeNetworkManager(Answers answers) : answers_(answers) {}
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        const QString member = message.member();
-        const QString path = message.path();
-        const QString property = message.arguments().value(1).toString();
-        const QString devices = "/org/freedesktop/NetworkManager/Devices/";
-        const QString configs = "/org/freedesktop/NetworkManager/DHCP4Config/";
-        auto pathReply = [&](const QString& objectPath) {
-            return message.createReply(QVariant::fromValue(QDBusObjectPath(objectPath)));
-        };
-        auto variantReply = [&](const QVariant& value) {
-            return message.createReply(QVariant::fromValue(QDBusVariant(value)));
-        };
-        auto options = [](const char* prefix) {
-            const QString p = prefix;
-            return QVariantMap{{"dhcp_server_identifier", p + ".254"},
-                               {"dhcp_lease_time", "1800"},
-                               {"expiry", "1900000000"},
-                               {"ip_address", p + ".7"},
-                               {"netbios_name_servers", p + ".20 " + p + ".21"}};
-        };
-        QDBusMessage reply;
-        if (member == "GetDeviceByIpIface") {
-            const QString name = message.arguments().value(0).toString();
-            if (name == "v2")
-                reply = pathReply(devices + "8");
-            else if (name != "v0")
-                reply = message.createErrorReply("org.freedesktop.NetworkManager.UnknownDevice", "no such device");
-            else if (answers_ == Answers::DeviceAsString)
-                reply = message.createReply(devices + "7");
-            else if (answers_ == Answers::DeviceAsNonPath)
-                reply = message.createReply(QString("Devices 7"));
-            else
-                reply = pathReply(devices + "7");
-        } else if (member == "Get" && path == devices + "7" && property == "Dhcp4Config") {
-            reply = variantReply(answers_ == Answers::ConfigAsNonPath
-                                     ? QVariant(QString("DHCP4Config 3"))
-                                     : QVariant::fromValue(QDBusObjectPath(configs + "3")));
-        } else if (member == "Get" && path == devices + "8" && property == "Dhcp4Config") {
-            reply = variantReply(QVariant::fromValue(QDBusObjectPath(configs + "4")));
-        } else if (member == "Get" && path == configs + "3" && property == "Options") {
-            reply = variantReply(options("10.5.0"));
-        } else if (member == "Get" && path == configs + "4" && property == "Options") {
-            reply = variantReply(options("10.8.0"));
-        } else {
-            reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+DBusHandlerResult answerAsNetworkManager(DBusConnection* connection, DBusMessage* message, void* data) {
+    if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    const Answers answers = *static_cast<const Answers*>(data);
+    const std::string member = dbus_message_get_member(message) ? dbus_message_get_member(message) : "";
+    const std::string path = dbus_message_get_path(message) ? dbus_message_get_path(message) : "";
+    std::vector<std::string> arguments; // the string arguments, in order
+    DBusMessageIter it;
+    for (bool more = dbus_message_iter_init(message, &it); more; more = dbus_message_iter_next(&it)) {
+        if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+            const char* value = nullptr;
+            dbus_message_iter_get_basic(&it, &value);
+            arguments.push_back(value);
         }
-        connection.send(reply);
-        return true;
     }
+    const std::string property = arguments.size() > 1 ? arguments[1] : "";
+    const std::string devices = "/org/freedesktop/NetworkManager/Devices/";
+    const std::string configs = "/org/freedesktop/NetworkManager/DHCP4Config/";
 
-private:
-    Answers answers_;
-};
+    DBusMessage* reply = nullptr;
+    DBusMessageIter out;
+    auto plainReply = [&](char type, const std::string& value) {
+        reply = dbus_message_new_method_return(message);
+        const char* data = value.c_str();
+        dbus_message_iter_init_append(reply, &out);
+        dbus_message_iter_append_basic(&out, type, &data);
+    };
+    auto variantReply = [&](char type, const std::string& value) {
+        reply = dbus_message_new_method_return(message);
+        dbus_message_iter_init_append(reply, &out);
+        appendVariant(&out, type, value);
+    };
+    auto optionsReply = [&](const std::string& prefix) {
+        reply = dbus_message_new_method_return(message);
+        dbus_message_iter_init_append(reply, &out);
+        appendOptions(&out, {{"dhcp_server_identifier", prefix + ".254"},
+                             {"dhcp_lease_time", "1800"},
+                             {"expiry", "1900000000"},
+                             {"ip_address", prefix + ".7"},
+                             {"netbios_name_servers", prefix + ".20 " + prefix + ".21"}});
+    };
+    if (member == "GetDeviceByIpIface") {
+        const std::string name = arguments.empty() ? "" : arguments[0];
+        if (name == "v2")
+            plainReply(DBUS_TYPE_OBJECT_PATH, devices + "8");
+        else if (name != "v0")
+            reply = dbus_message_new_error(message, "org.freedesktop.NetworkManager.UnknownDevice", "no such device");
+        else if (answers == Answers::DeviceAsString)
+            plainReply(DBUS_TYPE_STRING, devices + "7");
+        else if (answers == Answers::DeviceAsNonPath)
+            plainReply(DBUS_TYPE_STRING, "Devices 7");
+        else
+            plainReply(DBUS_TYPE_OBJECT_PATH, devices + "7");
+    } else if (member == "Get" && path == devices + "7" && property == "Dhcp4Config") {
+        if (answers == Answers::ConfigAsNonPath)
+            variantReply(DBUS_TYPE_STRING, "DHCP4Config 3");
+        else
+            variantReply(DBUS_TYPE_OBJECT_PATH, configs + "3");
+    } else if (member == "Get" && path == devices + "8" && property == "Dhcp4Config") {
+        variantReply(DBUS_TYPE_OBJECT_PATH, configs + "4");
+    } else if (member == "Get" && path == configs + "3" && property == "Options") {
+        optionsReply("10.5.0");
+    } else if (member == "Get" && path == configs + "4" && property == "Options") {
+        optionsReply("10.8.0");
+    } else {
+        reply = dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_METHOD, member.c_str());
+    }
+    dbus_connection_send(connection, reply, nullptr);
+    dbus_message_unref(reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+}
 
 /// In a child process: joins the bus, takes NetworkManager's name, says so on ready, serves until killed.
 [[noreturn]] void serveFakeNetworkManager(int ready, Answers answers) {
     prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the namespace's child, also when the module brings it down
-    // The test's application object came along with the fork; its event loop serves the bus here.
-    QDBusConnection bus = QDBusConnection::connectToBus(kBusAddress, "fake-nm");
-    FakeNetworkManager manager(answers);
-    const bool ok = bus.isConnected() &&
-                    bus.registerVirtualObject("/org/freedesktop/NetworkManager", &manager, QDBusConnection::SubPath) &&
-                    bus.registerService("org.freedesktop.NetworkManager");
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(kBusAddress, &error);
+    const bool ok = bus && dbus_bus_register(bus, &error) &&
+                    dbus_bus_request_name(bus, "org.freedesktop.NetworkManager", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) ==
+                        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER &&
+                    dbus_connection_add_filter(bus, answerAsNetworkManager, &answers, nullptr);
     const char status = ok ? 'Y' : 'N';
     (void)!write(ready, &status, 1);
     close(ready);
     if (!ok)
         _exit(1);
-    QCoreApplication::exec();
+    while (dbus_connection_read_write_dispatch(bus, -1)) {
+    }
     _exit(0);
 }
 
 /// The bus daemon runs in the background; it would outlive the namespace's child if left alone.
 /// (It is the child's own child by now: the fixture makes the child a subreaper.)
 void stopBusDaemon() {
-    QFile file("/run/wenlo-test-bus.pid");
-    if (!file.open(QIODevice::ReadOnly))
+    std::ifstream file("/run/wenlo-test-bus.pid");
+    long pid = 0;
+    if (!(file >> pid))
         return;
-    const pid_t pid = pid_t(file.readAll().trimmed().toInt());
-    if (pid > 1 && kill(pid, SIGKILL) == 0)
-        waitpid(pid, nullptr, 0);
+    if (pid > 1 && kill(pid_t(pid), SIGKILL) == 0)
+        waitpid(pid_t(pid), nullptr, 0);
 }
 
 std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo, Answers answers) {
@@ -133,29 +199,30 @@ std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo, Answers
     const bool ready = read(fds[0], &status, 1) == 1 && status == 'Y';
     close(fds[0]);
 
-    QJsonObject out;
+    json out = json::object();
     if (ready) {
         setenv("DBUS_SYSTEM_BUS_ADDRESS", kBusAddress, 1);
         std::vector<std::uint64_t> storage(4096);
         std::uint32_t size = std::uint32_t(storage.size() * 8);
         auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
-        out["rc"] = double(getAdaptersInfo(records, &size));
+        const std::uint32_t rc = getAdaptersInfo(records, &size);
+        out["rc"] = rc;
         // A name that is not UTF-8 is listed as "other".
-        for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(kNoError) && r; r = r->Next)
-            out[QByteArrayView(r->AdapterName).isValidUtf8() ? QString::fromUtf8(r->AdapterName) : QString("other")] =
-                QJsonObject{{"dhcp", double(r->DhcpEnabled)},
-                            {"server", r->DhcpServer.IpAddress.String},
-                            {"obtained", double(r->LeaseObtained)},
-                            {"expires", double(r->LeaseExpires)},
-                            {"wins1", r->PrimaryWinsServer.IpAddress.String},
-                            {"wins2", r->SecondaryWinsServer.IpAddress.String}};
+        for (const IP_ADAPTER_INFO* r = records; rc == kNoError && r; r = r->Next)
+            out[dbus_validate_utf8(r->AdapterName, nullptr) ? r->AdapterName : "other"] =
+                json{{"dhcp", r->DhcpEnabled},
+                     {"server", r->DhcpServer.IpAddress.String},
+                     {"obtained", std::int64_t(r->LeaseObtained)},
+                     {"expires", std::int64_t(r->LeaseExpires)},
+                     {"wins1", r->PrimaryWinsServer.IpAddress.String},
+                     {"wins2", r->SecondaryWinsServer.IpAddress.String}};
     } else {
         out["error"] = "the stand-in NetworkManager did not start";
     }
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
     stopBusDaemon();
-    return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+    return out.dump();
 }
 
 /// A listener on the bus's address that accepts every connection and never says a word. Returns the
@@ -182,71 +249,74 @@ pid_t startSilentListener() {
 /// The module's answer while the bus does not answer, as JSON: rc, v0's fields, and the milliseconds taken.
 std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silentListener) {
     const pid_t listener = silentListener ? startSilentListener() : 0;
-    QJsonObject out;
+    json out = json::object();
     if (listener < 0) {
         out["error"] = "the listener did not start";
-        return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+        return out.dump();
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kBusAddress, 1);
     std::vector<std::uint64_t> storage(4096);
     std::uint32_t size = std::uint32_t(storage.size() * 8);
     auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
     const auto started = std::chrono::steady_clock::now();
-    out["rc"] = double(getAdaptersInfo(records, &size));
-    out["ms"] = double(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    for (const IP_ADAPTER_INFO* r = records; out["rc"].toInt() == int(kNoError) && r; r = r->Next)
-        if (QString::fromUtf8(r->AdapterName) == "v0")
-            out["v0"] = QJsonObject{{"dhcp", double(r->DhcpEnabled)}, {"server", r->DhcpServer.IpAddress.String}};
+    const std::uint32_t rc = getAdaptersInfo(records, &size);
+    out["rc"] = rc;
+    out["ms"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    for (const IP_ADAPTER_INFO* r = records; rc == kNoError && r; r = r->Next)
+        if (std::strcmp(r->AdapterName, "v0") == 0)
+            out["v0"] = json{{"dhcp", r->DhcpEnabled}, {"server", r->DhcpServer.IpAddress.String}};
     if (listener > 0) {
         kill(listener, SIGKILL);
         waitpid(listener, nullptr, 0);
     }
     stopBusDaemon();
-    return QJsonDocument(out).toJson(QJsonDocument::Compact).toStdString();
+    return out.dump();
+}
+
+/// The module's entry, loaded as the program loads it; null (with a failure) when it cannot be.
+GetAdaptersInfoFn loadModule() {
+    void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
+    EXPECT_TRUE(entry) << "no GetAdaptersInfo in the module";
+    return entry;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Answers)
-
-class IphlpapiBusTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void leaseFromNetworkManager_data() {
-        QTest::addColumn<Answers>("answers");
-        QTest::addColumn<bool>("oddName");
-        QTest::addColumn<bool>("v0Leased");
-
-        QTest::newRow("NetworkManager's answers") << Answers::Proper << false << true;
+TEST(IphlpapiBus, LeaseFromNetworkManager) {
+    WENLO_NEED_NETNS();
+    if (access("/usr/bin/dbus-daemon", X_OK) != 0)
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    const GetAdaptersInfoFn getAdaptersInfo = loadModule();
+    ASSERT_TRUE(getAdaptersInfo);
+    const struct {
+        const char* name;
+        Answers answers;
+        bool oddName;
+        bool v0Leased;
+    } rows[] = {
+        {"NetworkManager's answers", Answers::Proper, false, true},
         // Linux takes any bytes but '/' in a name; libdbus takes only UTF-8 (and aborts on anything else).
         // The interface that has such a name goes without the bus's data; the others still have it.
-        QTest::newRow("an interface whose name is not UTF-8") << Answers::Proper << true << true;
+        {"an interface whose name is not UTF-8", Answers::Proper, true, true},
         // An object path that comes as a plain string is not one, whatever the text (libdbus aborts when
         // asked to send to a path that is none): v0 goes without the bus's data, v2 still has it.
-        QTest::newRow("device as a plain string") << Answers::DeviceAsString << false << false;
-        QTest::newRow("device as a plain string that is no path") << Answers::DeviceAsNonPath << false << false;
-        QTest::newRow("configuration as a plain string that is no path") << Answers::ConfigAsNonPath << false << false;
-    }
-
-    void leaseFromNetworkManager() {
-        QFETCH(Answers, answers);
-        QFETCH(bool, oddName);
-        QFETCH(bool, v0Leased);
-        WENLO_NEED_NETNS();
-        if (access("/usr/bin/dbus-daemon", X_OK) != 0)
-            QSKIP("dbus-daemon is not installed");
-        void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
-        QVERIFY2(module, dlerror());
-        auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
-        QVERIFY(getAdaptersInfo);
-
+        {"device as a plain string", Answers::DeviceAsString, false, false},
+        {"device as a plain string that is no path", Answers::DeviceAsNonPath, false, false},
+        {"configuration as a plain string that is no path", Answers::ConfigAsNonPath, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         std::vector<std::string> setup = {
             "mount -t tmpfs tmpfs /run",
             "mount -t tmpfs tmpfs /var/lib",
         };
-        if (oddName) {
+        if (row.oddName) {
             // Index 5, below v0's: asked about first.
             setup.push_back("ip link add \"$(printf '\\377\\376')\" index 5 type veth peer name w1 index 6");
             setup.push_back("ip addr add 10.7.0.7/24 dev \"$(printf '\\377\\376')\" valid_lft 1800 preferred_lft 1800");
@@ -261,81 +331,87 @@ private slots:
                                       "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork "
                                       "--nopidfile --print-pid >/run/wenlo-test-bus.pid",
                                   });
+        const Answers answers = row.answers;
         const auto result =
             wenlo::test::runInNetns(setup, [&] { return callModuleWithFakeManager(getAdaptersInfo, answers); });
-        QVERIFY2(result.ok, result.error.c_str());
-        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
-        QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
-        QCOMPARE(out["rc"].toInt(), int(kNoError));
+        EXPECT_TRUE(result.ok) << result.error;
+        const json out = parseObject(result.output);
+        EXPECT_FALSE(out.contains("error")) << text(out, "error");
+        EXPECT_EQ(integer(out, "rc"), kNoError);
+        if (!result.ok || out.contains("error"))
+            continue;
 
-        const QJsonObject v0 = out["v0"].toObject();
-        QCOMPARE(v0["dhcp"].toInt(), 1);
-        if (v0Leased) {
-            QCOMPARE(v0["server"].toString(), QString("10.5.0.254"));
-            QCOMPARE(v0["expires"].toInteger(), 1900000000);
-            QCOMPARE(v0["obtained"].toInteger(), 1900000000 - 1800);
-            QCOMPARE(v0["wins1"].toString(), QString("10.5.0.20"));
-            QCOMPARE(v0["wins2"].toString(), QString("10.5.0.21"));
+        const json v0 = member(out, "v0");
+        EXPECT_EQ(integer(v0, "dhcp"), 1);
+        if (row.v0Leased) {
+            EXPECT_EQ(text(v0, "server"), "10.5.0.254");
+            EXPECT_EQ(integer(v0, "expires"), 1900000000);
+            EXPECT_EQ(integer(v0, "obtained"), 1900000000 - 1800);
+            EXPECT_EQ(text(v0, "wins1"), "10.5.0.20");
+            EXPECT_EQ(text(v0, "wins2"), "10.5.0.21");
         } else {
-            QCOMPARE(v0["server"].toString(), QString("0.0.0.0"));
-            QCOMPARE(v0["wins1"].toString(), QString("0.0.0.0"));
+            EXPECT_EQ(text(v0, "server"), "0.0.0.0");
+            EXPECT_EQ(text(v0, "wins1"), "0.0.0.0");
         }
         // Asked about after v0, whatever came of that.
-        QCOMPARE(out["v2"].toObject()["server"].toString(), QString("10.8.0.254"));
-        QCOMPARE(out["v2"].toObject()["wins2"].toString(), QString("10.8.0.21"));
+        EXPECT_EQ(text(member(out, "v2"), "server"), "10.8.0.254");
+        EXPECT_EQ(text(member(out, "v2"), "wins2"), "10.8.0.21");
         // NetworkManager does not know v1: dynamic, but without a server.
-        const QJsonObject v1 = out["v1"].toObject();
-        QCOMPARE(v1["dhcp"].toInt(), 1);
-        QCOMPARE(v1["server"].toString(), QString("0.0.0.0"));
-        QCOMPARE(out.contains("other"), oddName);
-        if (oddName) {
-            QCOMPARE(out["other"].toObject()["dhcp"].toInt(), 1);
-            QCOMPARE(out["other"].toObject()["server"].toString(), QString("0.0.0.0"));
+        const json v1 = member(out, "v1");
+        EXPECT_EQ(integer(v1, "dhcp"), 1);
+        EXPECT_EQ(text(v1, "server"), "0.0.0.0");
+        EXPECT_EQ(out.contains("other"), row.oddName);
+        if (row.oddName) {
+            EXPECT_EQ(integer(member(out, "other"), "dhcp"), 1);
+            EXPECT_EQ(text(member(out, "other"), "server"), "0.0.0.0");
         }
     }
+}
 
-    void deafBus_data() {
-        QTest::addColumn<bool>("silentListener");
-        QTest::newRow("bus daemon stopped") << false;
-        QTest::newRow("listener that accepts and never answers") << true;
-    }
-
-    // A bus that takes the connection and then says nothing (a stopped daemon, or some other listener on
-    // its address) costs the module its bus budget, connecting and authenticating included; the list
-    // then comes without the bus's data. The namespace's own limit (20 s) is far above that budget.
-    void deafBus() {
-        QFETCH(bool, silentListener);
-        WENLO_NEED_NETNS();
-        if (!silentListener && access("/usr/bin/dbus-daemon", X_OK) != 0)
-            QSKIP("dbus-daemon is not installed");
-        void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
-        QVERIFY2(module, dlerror());
-        auto getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
-        QVERIFY(getAdaptersInfo);
-
-        std::vector<std::string> setup = {
-            "mount -t tmpfs tmpfs /run",
-            "mount -t tmpfs tmpfs /var/lib",
-            "ip link add v0 type veth peer name v1",
-            "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
-        };
-        if (!silentListener) {
-            setup.push_back("dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork --nopidfile "
-                            "--print-pid >/run/wenlo-test-bus.pid");
-            setup.push_back("kill -STOP $(cat /run/wenlo-test-bus.pid)");
-        }
-        const auto result =
-            wenlo::test::runInNetns(setup, [&] { return callModuleWithDeafBus(getAdaptersInfo, silentListener); });
-        QVERIFY2(result.ok, result.error.c_str());
-        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(result.output)).object();
-        QVERIFY2(!out.contains("error"), qPrintable(out["error"].toString()));
-        QCOMPARE(out["rc"].toInt(), int(kNoError));
-        const QJsonObject v0 = out["v0"].toObject();
-        QCOMPARE(v0["dhcp"].toInt(), 1);
-        QCOMPARE(v0["server"].toString(), QString("0.0.0.0"));
-        qInfo("GetAdaptersInfo returned after %d ms", out["ms"].toInt());
-    }
+// A bus that takes the connection and then says nothing (a stopped daemon, or some other listener on
+// its address) costs the module its bus budget, connecting and authenticating included; the list
+// then comes without the bus's data. The namespace's own limit (20 s) is far above that budget.
+struct DeafBusRow {
+    const char* name;
+    bool silentListener;
 };
 
-QTEST_GUILESS_MAIN(IphlpapiBusTest)
-#include "test_nmbus.moc"
+class IphlpapiDeafBus : public testing::TestWithParam<DeafBusRow> {};
+
+TEST_P(IphlpapiDeafBus, ListComesWithoutTheBusData) {
+    const bool silentListener = GetParam().silentListener;
+    WENLO_NEED_NETNS();
+    if (!silentListener && access("/usr/bin/dbus-daemon", X_OK) != 0)
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    const GetAdaptersInfoFn getAdaptersInfo = loadModule();
+    ASSERT_TRUE(getAdaptersInfo);
+
+    std::vector<std::string> setup = {
+        "mount -t tmpfs tmpfs /run",
+        "mount -t tmpfs tmpfs /var/lib",
+        "ip link add v0 type veth peer name v1",
+        "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
+    };
+    if (!silentListener) {
+        setup.push_back("dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork --nopidfile "
+                        "--print-pid >/run/wenlo-test-bus.pid");
+        setup.push_back("kill -STOP $(cat /run/wenlo-test-bus.pid)");
+    }
+    const auto result =
+        wenlo::test::runInNetns(setup, [&] { return callModuleWithDeafBus(getAdaptersInfo, silentListener); });
+    ASSERT_TRUE(result.ok) << result.error;
+    const json out = parseObject(result.output);
+    ASSERT_FALSE(out.contains("error")) << text(out, "error");
+    EXPECT_EQ(integer(out, "rc"), kNoError);
+    const json v0 = member(out, "v0");
+    EXPECT_EQ(integer(v0, "dhcp"), 1);
+    EXPECT_EQ(text(v0, "server"), "0.0.0.0");
+    std::cout << "GetAdaptersInfo returned after " << integer(out, "ms") << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, IphlpapiDeafBus,
+                         testing::Values(DeafBusRow{"bus daemon stopped", false},
+                                         DeafBusRow{"listener that accepts and never answers", true}),
+                         [](const testing::TestParamInfo<DeafBusRow>& info) {
+                             return info.param.silentListener ? "SilentListener" : "StoppedDaemon";
+                         });
