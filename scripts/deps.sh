@@ -15,8 +15,8 @@ linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayl
 # The tests: namespaces, the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer
 # and fuzz builds, locales, the desktop files' validators and the accessibility tree of the program on a
 # private X server, Debian's package checker.
-testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev valgrind locales
-         desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core python3-pyatspi)
+testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev
+         valgrind locales desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core python3-pyatspi)
 
 case "${1:-}" in
 --windows) packages=("${windows[@]}") ;;
