@@ -145,12 +145,12 @@ json describeRecords(const std::byte* buffer, std::size_t size) {
             break;
         }
         std::string hardware;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(record->AddressLength, kMaxAdapterAddressLength); ++i) {
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(record->AddressLength, MaxAdapterAddressLength); ++i) {
             char octet[4];
             std::snprintf(octet, sizeof octet, i ? ":%02x" : "%02x", record->Address[i]);
             hardware += octet;
         }
-        if (record->AddressLength > kMaxAdapterAddressLength)
+        if (record->AddressLength > MaxAdapterAddressLength)
             problems.push_back("AddressLength too large");
         json r;
         r["index"] = record->Index;
@@ -178,12 +178,12 @@ std::string callModule() {
     std::uint32_t size = 0;
     std::uint32_t rc = getAdaptersInfo(nullptr, &size);
     std::vector<std::uint64_t> storage;
-    for (int attempt = 0; attempt < 3 && rc == kErrorBufferOverflow; ++attempt) {
+    for (int attempt = 0; attempt < 3 && rc == ErrorBufferOverflow; ++attempt) {
         storage.assign(size / sizeof(std::uint64_t) + 1, 0);
         rc = getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), &size);
     }
     json result =
-        rc == kNoError ? describeRecords(reinterpret_cast<const std::byte*>(storage.data()), size) : json::object();
+        rc == NoError ? describeRecords(reinterpret_cast<const std::byte*>(storage.data()), size) : json::object();
     result["rc"] = rc;
     result["now"] = std::int64_t(std::time(nullptr));
     result["addr"] = runTool("ip -j -d addr show");
@@ -254,19 +254,19 @@ TEST(IphlpapiModule, ExportsItsEntryAlone) {
     ASSERT_TRUE(loadModule());
     void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_TRUE(module) << dlerror();
-    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl13hostAddressesEv"));
-    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl12readSnapshotEv"));
+    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl13HostAddressesEv"));
+    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl12ReadSnapshotEv"));
     dlclose(module);
 }
 
 TEST(IphlpapiModule, NullSizePointer) {
     ASSERT_TRUE(loadModule());
     std::vector<std::uint64_t> storage(1024);
-    EXPECT_EQ(getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), nullptr), kErrorInvalidParameter);
-    EXPECT_EQ(getAdaptersInfo(nullptr, nullptr), kErrorInvalidParameter);
+    EXPECT_EQ(getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), nullptr), ErrorInvalidParameter);
+    EXPECT_EQ(getAdaptersInfo(nullptr, nullptr), ErrorInvalidParameter);
 }
 
-// kErrorNoData without adapters; otherwise kErrorBufferOverflow with the exact size needed until
+// ErrorNoData without adapters; otherwise ErrorBufferOverflow with the exact size needed until
 // the buffer is big enough, and then not a byte written past it.
 TEST(IphlpapiModule, BufferContract) {
     ASSERT_TRUE(loadModule());
@@ -314,7 +314,7 @@ TEST(IphlpapiModule, BufferContract) {
             for (std::size_t i = size; i < storage.size() * 8; ++i)
                 guardIntact = guardIntact && bytes[i] == 0xAB;
             out["guardIntact"] = guardIntact;
-            if (integer(out, "exact") == kNoError)
+            if (integer(out, "exact") == NoError)
                 out["layout"] = describeRecords(reinterpret_cast<const std::byte*>(buffer), size);
             return out.dump();
         });
@@ -324,19 +324,19 @@ TEST(IphlpapiModule, BufferContract) {
         const json out = parseObject(result.output);
 
         if (row.adapters == 0) {
-            EXPECT_EQ(integer(out, "nullBuffer"), kErrorNoData);
-            EXPECT_EQ(integer(out, "exact"), kErrorNoData);
+            EXPECT_EQ(integer(out, "nullBuffer"), ErrorNoData);
+            EXPECT_EQ(integer(out, "exact"), ErrorNoData);
             continue;
         }
         const std::int64_t needed = row.adapters * std::int64_t(sizeof(IP_ADAPTER_INFO)) +
                                     row.extraAddresses * std::int64_t(sizeof(IP_ADDR_STRING));
-        EXPECT_EQ(integer(out, "nullBuffer"), kErrorBufferOverflow);
+        EXPECT_EQ(integer(out, "nullBuffer"), ErrorBufferOverflow);
         EXPECT_EQ(integer(out, "needed"), needed);
-        EXPECT_EQ(integer(out, "nullBufferLargeSize"), kErrorBufferOverflow);
-        EXPECT_EQ(integer(out, "oneShort"), kErrorBufferOverflow);
+        EXPECT_EQ(integer(out, "nullBufferLargeSize"), ErrorBufferOverflow);
+        EXPECT_EQ(integer(out, "oneShort"), ErrorBufferOverflow);
         EXPECT_EQ(integer(out, "oneShortSize"), needed);
         EXPECT_TRUE(flag(out, "untouchedWhenShort"));
-        EXPECT_EQ(integer(out, "exact"), kNoError);
+        EXPECT_EQ(integer(out, "exact"), NoError);
         EXPECT_TRUE(flag(out, "guardIntact"));
         const json layout = out.value("layout", json::object());
         EXPECT_EQ(layout.value("problems", json::array()), json::array());
@@ -376,7 +376,7 @@ TEST(IphlpapiModule, MatchesIpTool) {
     const auto result = wenlo::test::runInNetns(setup, callModule);
     ASSERT_TRUE(result.ok) << result.error;
     const json out = parseObject(result.output);
-    ASSERT_EQ(integer(out, "rc"), kNoError);
+    ASSERT_EQ(integer(out, "rc"), NoError);
     ASSERT_EQ(out.value("problems", json::array()), json::array());
     const std::int64_t now = integer(out, "now");
     const json links = parseArray(text(out, "addr"));
@@ -549,7 +549,7 @@ TEST(IphlpapiModule, LeaseStartInTimeNamespace) {
         EXPECT_TRUE(out.contains("rc")) << result.output;
         if (!out.contains("rc"))
             continue;
-        EXPECT_EQ(integer(out, "rc"), kNoError);
+        EXPECT_EQ(integer(out, "rc"), NoError);
         const std::int64_t now = integer(out, "now");
         json v0 = json::object();
         for (const json& r : out.value("records", json::array()))
@@ -603,7 +603,7 @@ TEST(IphlpapiModule, GatewayThroughNexthop) {
         const auto result = wenlo::test::runInNetns(setup, callModule);
         EXPECT_TRUE(result.ok) << result.error;
         const json out = parseObject(result.output);
-        EXPECT_EQ(integer(out, "rc"), kNoError);
+        EXPECT_EQ(integer(out, "rc"), NoError);
         std::map<std::string, std::string> gateways;
         for (const json& r : out.value("records", json::array()))
             gateways[text(r, "name")] = text(r, "gateway");
@@ -637,7 +637,7 @@ TEST(IphlpapiModule, AdaptersUnderChurn) {
             for (int call = 0; call < 50 && bad.size() < 3; ++call) {
                 std::uint32_t size = std::uint32_t(storage.size() * 8);
                 const std::uint32_t rc = getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), &size);
-                if (rc != kNoError) {
+                if (rc != NoError) {
                     bad.push_back("call " + std::to_string(call) + ": rc " + std::to_string(rc));
                     continue;
                 }

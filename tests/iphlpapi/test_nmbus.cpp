@@ -208,7 +208,7 @@ std::string callModuleWithFakeManager(GetAdaptersInfoFn getAdaptersInfo, Answers
         const std::uint32_t rc = getAdaptersInfo(records, &size);
         out["rc"] = rc;
         // A name that is not UTF-8 is listed as "other".
-        for (const IP_ADAPTER_INFO* r = records; rc == kNoError && r; r = r->Next)
+        for (const IP_ADAPTER_INFO* r = records; rc == NoError && r; r = r->Next)
             out[dbus_validate_utf8(r->AdapterName, nullptr) ? r->AdapterName : "other"] =
                 json{{"dhcp", r->DhcpEnabled},
                      {"server", r->DhcpServer.IpAddress.String},
@@ -263,7 +263,7 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
     out["rc"] = rc;
     out["ms"] =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    for (const IP_ADAPTER_INFO* r = records; rc == kNoError && r; r = r->Next)
+    for (const IP_ADAPTER_INFO* r = records; rc == NoError && r; r = r->Next)
         if (std::strcmp(r->AdapterName, "v0") == 0)
             out["v0"] = json{{"dhcp", r->DhcpEnabled}, {"server", r->DhcpServer.IpAddress.String}};
     if (listener > 0) {
@@ -337,7 +337,7 @@ TEST(IphlpapiBus, LeaseFromNetworkManager) {
         EXPECT_TRUE(result.ok) << result.error;
         const json out = parseObject(result.output);
         EXPECT_FALSE(out.contains("error")) << text(out, "error");
-        EXPECT_EQ(integer(out, "rc"), kNoError);
+        EXPECT_EQ(integer(out, "rc"), NoError);
         if (!result.ok || out.contains("error"))
             continue;
 
@@ -402,7 +402,7 @@ TEST_P(IphlpapiDeafBus, ListComesWithoutTheBusData) {
     ASSERT_TRUE(result.ok) << result.error;
     const json out = parseObject(result.output);
     ASSERT_FALSE(out.contains("error")) << text(out, "error");
-    EXPECT_EQ(integer(out, "rc"), kNoError);
+    EXPECT_EQ(integer(out, "rc"), NoError);
     const json v0 = member(out, "v0");
     EXPECT_EQ(integer(v0, "dhcp"), 1);
     EXPECT_EQ(text(v0, "server"), "0.0.0.0");

@@ -282,7 +282,7 @@ const DhclientRow kDhclientRows[] = {
 TEST(IphlpapiSources, DhclientLeases) {
     for (const DhclientRow& row : kDhclientRows) {
         SCOPED_TRACE(row.name);
-        const auto lease = parseDhclientLeases(row.text, row.interface, row.anyInterface);
+        const auto lease = ParseDhclientLeases(row.text, row.interface, row.anyInterface);
         EXPECT_EQ(lease.has_value(), *row.server != '\0');
         if (!lease)
             continue;
@@ -320,7 +320,7 @@ TEST(IphlpapiSources, LeaseArithmetic) {
             lease.expires = row.expires;
         if (row.seconds != -1)
             lease.seconds = row.seconds;
-        EXPECT_EQ(leaseObtained(lease).value_or(-1), row.obtained);
+        EXPECT_EQ(LeaseObtained(lease).value_or(-1), row.obtained);
     }
 }
 
@@ -342,22 +342,22 @@ TEST(IphlpapiSources, MonotonicOffsetOfTimeNamespace) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(monotonicOffset(row.text), row.hundredths);
+        EXPECT_EQ(MonotonicOffset(row.text), row.hundredths);
     }
 }
 
 // The same bounds in every reader: NetworkManager's options and the networkd form.
 TEST(IphlpapiSources, LeaseValuesOutOfRange) {
-    const auto manager = leaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
+    const auto manager = LeaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
                                                          {"dhcp_lease_time", "9223372036854775807"},
                                                          {"expiry", "-9223372036854775808"}});
     ASSERT_TRUE(manager);
     EXPECT_FALSE(manager->seconds);
     EXPECT_FALSE(manager->expires);
-    const auto networkd = parseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967296\n");
+    const auto networkd = ParseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967296\n");
     ASSERT_TRUE(networkd);
     EXPECT_FALSE(networkd->seconds);
-    EXPECT_EQ(parseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967295\n")->seconds.value_or(-1), 4294967295);
+    EXPECT_EQ(ParseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967295\n")->seconds.value_or(-1), 4294967295);
 }
 
 // A lease of an address the interface no longer has is stale, even when it is the last one.
@@ -365,22 +365,22 @@ TEST(IphlpapiSources, DhclientStaleLeaseSkipped) {
     const std::string text = "lease { interface \"eth0\"; fixed-address 10.0.0.5; option dhcp-server-identifier "
                              "10.0.0.1; }\nlease { interface \"eth0\"; fixed-address 10.7.0.5; "
                              "option dhcp-server-identifier 10.7.0.1; }\n";
-    const auto lease = parseDhclientLeases(text, "eth0", false, {*parseIpv4("10.0.0.5")});
+    const auto lease = ParseDhclientLeases(text, "eth0", false, {*ParseIpv4("10.0.0.5")});
     ASSERT_TRUE(lease);
     EXPECT_EQ(dotted(lease->server), "10.0.0.1");
-    EXPECT_FALSE(parseDhclientLeases(text, "eth0", false, {*parseIpv4("10.9.0.5")}));
+    EXPECT_FALSE(ParseDhclientLeases(text, "eth0", false, {*ParseIpv4("10.9.0.5")}));
 }
 
 TEST(IphlpapiSources, OtherLeaseForms) {
-    const auto networkd = parseNetworkdLease("# This is private data. Do not parse.\nADDRESS=10.0.0.5\n"
+    const auto networkd = ParseNetworkdLease("# This is private data. Do not parse.\nADDRESS=10.0.0.5\n"
                                              "SERVER_ADDRESS=10.0.0.1\nLIFETIME=oops\nbroken line\n");
     ASSERT_TRUE(networkd);
     EXPECT_EQ(dotted(networkd->server), "10.0.0.1");
     EXPECT_EQ(dotted(networkd->address), "10.0.0.5");
     EXPECT_FALSE(networkd->seconds);
-    EXPECT_FALSE(parseNetworkdLease("junk\n=\n"));
+    EXPECT_FALSE(ParseNetworkdLease("junk\n=\n"));
 
-    const auto manager = leaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
+    const auto manager = LeaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
                                                          {"dhcp_lease_time", "3600"},
                                                          {"expiry", "1739948889"},
                                                          {"netbios_name_servers", "192.168.1.2 192.168.1.3"}});
@@ -389,7 +389,7 @@ TEST(IphlpapiSources, OtherLeaseForms) {
     EXPECT_EQ(manager->seconds.value_or(-1), 3600);
     EXPECT_EQ(manager->expires.value_or(-1), 1739948889);
     EXPECT_EQ(dottedList(manager->wins), (std::vector<std::string>{"192.168.1.2", "192.168.1.3"}));
-    EXPECT_FALSE(leaseFromNetworkManagerOptions({{"dhcp_lease_time", "3600"}}));
+    EXPECT_FALSE(LeaseFromNetworkManagerOptions({{"dhcp_lease_time", "3600"}}));
 }
 
 // One LeaseFiles answers for every interface of a call from a single listing of each folder and a
@@ -450,7 +450,7 @@ TEST(IphlpapiSources, LeaseFilesInOrder) {
     };
     LeaseFiles files(paths);
     for (const Case& c : cases) {
-        const auto lease = files.find(c.index, c.name, c.addresses);
+        const auto lease = files.Find(c.index, c.name, c.addresses);
         EXPECT_EQ(lease.has_value(), *c.server != '\0') << c.name;
         if (lease) {
             EXPECT_EQ(dotted(lease->server), c.server) << c.name;
@@ -471,14 +471,14 @@ TEST(IphlpapiSources, SizeFromSnapshot) {
                           address(3, "10.0.1.2", IFA_F_SECONDARY),
                           address(3, "10.0.2.2"),
                           address(9, "10.9.0.2")}; // 9: a link gone meanwhile
-    const auto adapters = collectAdapters(snapshot, pathsUnder(dir.path), Clocks::now(), BusQuery::Skip);
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(dir.path), Clocks::Now(), BusQuery::Skip);
     EXPECT_EQ(adapters.size(), std::size_t(3));
     const std::uint32_t expected =
         3 * sizeof(wenlo::platform::IP_ADAPTER_INFO) + 2 * sizeof(wenlo::platform::IP_ADDR_STRING);
-    EXPECT_EQ(requiredSize(snapshot), expected);
-    EXPECT_EQ(requiredSize(adapters), expected);
+    EXPECT_EQ(RequiredSize(snapshot), expected);
+    EXPECT_EQ(RequiredSize(adapters), expected);
     snapshot.links.resize(1);
-    EXPECT_EQ(requiredSize(snapshot), 0u);
+    EXPECT_EQ(RequiredSize(snapshot), 0u);
 }
 
 // sysfs tells the driver and whether an Ethernet link is wireless, for links on a device; a link
@@ -494,16 +494,16 @@ TEST(IphlpapiSources, SysfsForLinksOnDevices) {
     }
     wenlo::rtnl::Snapshot snapshot;
     snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
-    const auto adapters = collectAdapters(snapshot, pathsUnder(root), Clocks::now(), BusQuery::Skip);
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(root), Clocks::Now(), BusQuery::Skip);
     ASSERT_EQ(adapters.size(), std::size_t(2));
-    EXPECT_EQ(adapters[0].type, wenlo::platform::kIfTypeIeee80211);
+    EXPECT_EQ(adapters[0].type, wenlo::platform::IfTypeIeee80211);
     EXPECT_EQ(adapters[0].description, "wl0 - iwlwifi");
 
     utsname system{};
     int major = 0, minor = 0;
     if (uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 || major * 100 + minor < 516)
         GTEST_SKIP() << "the kernel does not name the device under a link (before Linux 5.16)";
-    EXPECT_EQ(adapters[1].type, wenlo::platform::kIfTypeEthernet);
+    EXPECT_EQ(adapters[1].type, wenlo::platform::IfTypeEthernet);
     EXPECT_EQ(adapters[1].description, "vx0 - veth");
 }
 
@@ -526,7 +526,7 @@ TEST(IphlpapiSources, SambaWins) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(dottedList(parseSambaWins(row.text)), row.wins);
+        EXPECT_EQ(dottedList(ParseSambaWins(row.text)), row.wins);
     }
 }
 
@@ -547,7 +547,7 @@ TEST(IphlpapiSources, Description) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(describe("eth0", row.model, row.driver, row.kind, row.alias), row.expected);
+        EXPECT_EQ(Describe("eth0", row.model, row.driver, row.kind, row.alias), row.expected);
     }
 }
 
@@ -556,15 +556,15 @@ TEST(IphlpapiSources, DescriptionTruncated) {
     std::string alias;
     for (int i = 0; i < 100; ++i)
         alias += "\xc3\xa9"; // é
-    const std::string text = describe("eth0", "", "", "veth", alias);
-    EXPECT_LE(text.size(), wenlo::platform::kMaxAdapterDescriptionLength + 3);
-    EXPECT_GE(text.size(), wenlo::platform::kMaxAdapterDescriptionLength + 1);
+    const std::string text = Describe("eth0", "", "", "veth", alias);
+    EXPECT_LE(text.size(), wenlo::platform::MaxAdapterDescriptionLength + 3);
+    EXPECT_GE(text.size(), wenlo::platform::MaxAdapterDescriptionLength + 1);
     EXPECT_TRUE(validUtf8(text)) << text;
 }
 
 TEST(IphlpapiSources, UdevModel) {
-    EXPECT_EQ(parseUdevModel("I:123\nE:ID_MODEL_FROM_DATABASE=82540EM Gigabit Ethernet\n"
+    EXPECT_EQ(ParseUdevModel("I:123\nE:ID_MODEL_FROM_DATABASE=82540EM Gigabit Ethernet\n"
                              "E:ID_VENDOR_FROM_DATABASE=Intel Corporation\nG:systemd\n"),
               "Intel Corporation 82540EM Gigabit Ethernet");
-    EXPECT_EQ(parseUdevModel("E:ID_NET_DRIVER=e1000\n"), "");
+    EXPECT_EQ(ParseUdevModel("E:ID_NET_DRIVER=e1000\n"), "");
 }

@@ -1,4 +1,4 @@
-// The host's own addresses: rtnl::hostAddresses() and gethostbyname(own name), checked inside private
+// The host's own addresses: rtnl::HostAddresses() and gethostbyname(own name), checked inside private
 // network namespaces where the test decides which interfaces, addresses and routes exist.
 
 #include "fixtures/ipv4.h"
@@ -67,7 +67,7 @@ constexpr const char* kChurn = "while :; do for i in $(seq 500); do echo 'addr a
 /// Both answers, as "rtnl-list|gethostbyname-list", each comma-separated.
 std::string lookUpBoth() {
     std::vector<std::string> fromKernel;
-    for (std::uint32_t address : wenlo::rtnl::hostAddresses())
+    for (std::uint32_t address : wenlo::rtnl::HostAddresses())
         fromKernel.push_back(dotted(address));
 
     std::vector<std::string> fromLookup;
@@ -265,7 +265,7 @@ TEST(HostLookup, OrderOfSnapshot) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> got;
-        for (std::uint32_t address : wenlo::rtnl::orderHostAddresses(row.snapshot))
+        for (std::uint32_t address : wenlo::rtnl::OrderHostAddresses(row.snapshot))
             got.push_back(dotted(address));
         EXPECT_EQ(got, row.expected);
     }
@@ -307,7 +307,7 @@ TEST(HostLookup, NexthopResolution) {
         route.nexthopId = row.nexthopId;
         route.oif = row.oif;
         std::vector<wenlo::rtnl::Route> routes{route};
-        wenlo::rtnl::resolveNexthops(routes, nexthops);
+        wenlo::rtnl::ResolveNexthops(routes, nexthops);
         std::vector<std::string> got;
         for (const auto& r : routes)
             got.push_back(std::to_string(r.oif) + " " + dotted(r.gateway));
@@ -423,7 +423,7 @@ TEST(HostLookup, MalformedAddressMessage) {
         nlh.nlmsg_len = static_cast<std::uint32_t>(message.size());
         std::memcpy(message.data(), &nlh, sizeof nlh);
 
-        const auto result = wenlo::rtnl::parseAddress(message);
+        const auto result = wenlo::rtnl::ParseAddress(message);
         EXPECT_EQ(result.has_value(), row.parsed);
         if (result) {
             EXPECT_EQ(dotted(result->address), row.address);
@@ -461,7 +461,7 @@ TEST(HostLookup, LinkMessage) {
     std::memcpy(message.data(), &nlh, sizeof nlh);
     std::memcpy(message.data() + NLMSG_HDRLEN, &ifi, sizeof ifi);
 
-    const auto link = wenlo::rtnl::parseLink(message);
+    const auto link = wenlo::rtnl::ParseLink(message);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->index, 7);
     EXPECT_EQ(link->name, "eth0");

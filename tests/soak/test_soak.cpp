@@ -67,7 +67,7 @@ void serveThreeAdapters(void* module) {
         r.HaveWins = i < 1;
     }
     const int next[3] = {1, 2, -1};
-    configure(records, next, 3, platform::kNoError);
+    configure(records, next, 3, platform::NoError);
 }
 
 /// The real module's world: none of the host's lease files, udev data, system bus or Samba setup, and

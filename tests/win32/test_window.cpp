@@ -81,7 +81,7 @@ platform::IP_ADAPTER_INFO adapterRecord() {
     r.AddressLength = 6;
     const std::uint8_t mac[] = {0, 26, 43, 60, 77, 94};
     std::memcpy(r.Address, mac, sizeof mac);
-    r.Type = platform::kIfTypeEthernet;
+    r.Type = platform::IfTypeEthernet;
     std::strcpy(r.IpAddressList.IpAddress.String, "192.168.1.20");
     std::strcpy(r.IpAddressList.IpMask.String, "255.255.255.0");
     std::strcpy(r.GatewayList.IpAddress.String, "192.168.1.1");
