@@ -36,49 +36,137 @@ namespace {
 
 using enum ControlId;
 
-constexpr Font Bold12Black{"Tahoma", 12, true, false, clBlack};
-constexpr Font Regular10{"Tahoma", 10, false, false, clWindowText};
-constexpr Font Bold12Blue{"Tahoma", 12, true, false, clBlue};
-constexpr Font Bold10Blue{"Tahoma", 10, true, false, clBlue};
-constexpr Font Bold10{"Tahoma", 10, true, false, clWindowText};
-constexpr Font Link10{"Tahoma", 10, true, true, clBlue};
+constexpr Font Bold12Black{.points = 12, .bold = true, .colour = clBlack};
+constexpr Font Regular10{.points = 10};
+constexpr Font Bold12Blue{.points = 12, .bold = true, .colour = clBlue};
+constexpr Font Bold10Blue{.points = 10, .bold = true, .colour = clBlue};
+constexpr Font Bold10{.points = 10, .bold = true};
+constexpr Font Link10{.points = 10, .bold = true, .underline = true, .colour = clBlue};
 
-constexpr FormRow kForm{"Form3", ProductTitle, 794, 316, WindowFont, "wenlo"};
+constexpr FormRow kForm{.name = "Form3",
+                        .caption = ProductTitle,
+                        .clientWidth = 794,
+                        .clientHeight = 316,
+                        .font = WindowFont,
+                        .icon = "wenlo"};
 
+// A row leaves a member it does not name to its default, which GCC 12 reports as a missing initializer.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
 // In order of creation: a later sibling lies above an earlier one.
 constexpr Control kControls[] = {
-    // id          parent        left top  width height caption
-    {Label1, Form, 16, 16, 36, 24, "IP: ", Bold12Black, true, true, true, -1, nullptr, 0, 0},
-    {Label2, Form, 16, 46, 82, 21, "Comment: ", Regular10, true, true, true, -1, nullptr, 0, 0},
-    {Label4, Form, 74, 16, 623, 24, "Not  Defined", Bold12Blue, false, true, true, -1, nullptr, 0, 0},
-    {Label5, Form, 16, 67, 716, 25, "", Bold10Blue, false, true, true, -1, nullptr, 0, 0},
-    {OptionsPanel, Form, 8, 88, 766, 207, nullptr, WindowFont, false, false, false, 1, nullptr, 0, 0},
-    {BitBtn4, OptionsPanel, 328, 176, 75, 25, "OK", WindowFont, false, true, true, 0, "ok20", 1, 20},
-    {CheckBox1, OptionsPanel, 40, 32, 305, 41, "Periodic tracking each 5 sec.", Regular10, false, true, true, 1,
-     nullptr, 0, 0},
-    {CheckBox2, OptionsPanel, 40, 79, 305, 26, "Beep ON", Regular10, false, true, true, 2, nullptr, 0, 0},
-    {MainPanel, Form, 8, 98, 777, 213, nullptr, WindowFont, false, true, true, 2, nullptr, 0, 0},
-    {Label3, MainPanel, 11, 10, 25, 16, "Log:", WindowFont, true, true, true, -1, nullptr, 0, 0},
-    {Memo1, MainPanel, 16, 32, 625, 175, nullptr, WindowFont, false, true, true, 0, nullptr, 0, 0},
-    {BitBtn1, MainPanel, 691, 172, 75, 25, "About", WindowFont, false, true, true, 1, "about", 2, 16},
-    {BitBtn2, MainPanel, 691, 141, 75, 25, "Options", WindowFont, false, true, true, 2, "options", 2, 16},
-    {BitBtn3, MainPanel, 647, 98, 119, 25, "START", WindowFont, false, true, true, 3, "start", 2, 16},
-    {AboutPanel, Form, 8, 98, 766, 199, nullptr, WindowFont, false, false, false, 0, nullptr, 0, 0},
-    {Label6, AboutPanel, 8, 15, 250, 21, ProductVersionLine, Bold10, true, true, true, -1, nullptr, 0, 0},
-    {Label7, AboutPanel, 8, 169, 462, 21, "Official Site Ormel for free download freshest version", Link10, true, true,
-     true, -1, nullptr, 0, 0},
-    {Label8, AboutPanel, 7, 129, 665, 16,
-     "Installation/Deinstallation: This is portable version.  Just put the file into desirable location and delete "
-     "it as you need.",
-     WindowFont, true, true, true, -1, nullptr, 0, 0},
-    {AboutOkBtn, AboutPanel, 672, 168, 75, 25, "OK", WindowFont, false, true, true, 0, "aboutok", 1, 16},
-    {StaticText1, AboutPanel, 8, 42, 739, 55,
-     "  Function: Determines the current IP address of the   default  network adapter, as well as addresses and some "
-     "characteristics of all the other adapters.   If the option of tracking is on, beeps when changing IP "
-     "addresses.   It has a small event log.    The program is useful when configuring network programs.",
-     WindowFont, false, true, true, 1, nullptr, 0, 0},
-    {StaticText2, AboutPanel, 8, 103, 151, 20, "", WindowFont, true, true, true, 2, nullptr, 0, 0},
+    {.id = Label1,
+     .box = {.left = 16, .top = 16, .width = 36, .height = 24},
+     .caption = "IP: ",
+     .font = Bold12Black,
+     .autoSize = true},
+    {.id = Label2,
+     .box = {.left = 16, .top = 46, .width = 82, .height = 21},
+     .caption = "Comment: ",
+     .font = Regular10,
+     .autoSize = true},
+    {.id = Label4,
+     .box = {.left = 74, .top = 16, .width = 623, .height = 24},
+     .caption = "Not  Defined",
+     .font = Bold12Blue},
+    {.id = Label5, .box = {.left = 16, .top = 67, .width = 716, .height = 25}, .caption = "", .font = Bold10Blue},
+    {.id = OptionsPanel,
+     .box = {.left = 8, .top = 88, .width = 766, .height = 207},
+     .enabled = false,
+     .visible = false,
+     .tabOrder = 1},
+    {.id = BitBtn4,
+     .parent = OptionsPanel,
+     .box = {.left = 328, .top = 176, .width = 75, .height = 25},
+     .caption = "OK",
+     .tabOrder = 0,
+     .picture = {.key = "ok20", .count = 1, .side = 20}},
+    {.id = CheckBox1,
+     .parent = OptionsPanel,
+     .box = {.left = 40, .top = 32, .width = 305, .height = 41},
+     .caption = "Periodic tracking each 5 sec.",
+     .font = Regular10,
+     .tabOrder = 1},
+    {.id = CheckBox2,
+     .parent = OptionsPanel,
+     .box = {.left = 40, .top = 79, .width = 305, .height = 26},
+     .caption = "Beep ON",
+     .font = Regular10,
+     .tabOrder = 2},
+    {.id = MainPanel, .box = {.left = 8, .top = 98, .width = 777, .height = 213}, .tabOrder = 2},
+    {.id = Label3,
+     .parent = MainPanel,
+     .box = {.left = 11, .top = 10, .width = 25, .height = 16},
+     .caption = "Log:",
+     .autoSize = true},
+    {.id = Memo1, .parent = MainPanel, .box = {.left = 16, .top = 32, .width = 625, .height = 175}, .tabOrder = 0},
+    {.id = BitBtn1,
+     .parent = MainPanel,
+     .box = {.left = 691, .top = 172, .width = 75, .height = 25},
+     .caption = "About",
+     .tabOrder = 1,
+     .picture = {.key = "about", .count = 2, .side = 16}},
+    {.id = BitBtn2,
+     .parent = MainPanel,
+     .box = {.left = 691, .top = 141, .width = 75, .height = 25},
+     .caption = "Options",
+     .tabOrder = 2,
+     .picture = {.key = "options", .count = 2, .side = 16}},
+    {.id = BitBtn3,
+     .parent = MainPanel,
+     .box = {.left = 647, .top = 98, .width = 119, .height = 25},
+     .caption = "START",
+     .tabOrder = 3,
+     .picture = {.key = "start", .count = 2, .side = 16}},
+    {.id = AboutPanel,
+     .box = {.left = 8, .top = 98, .width = 766, .height = 199},
+     .enabled = false,
+     .visible = false,
+     .tabOrder = 0},
+    {.id = Label6,
+     .parent = AboutPanel,
+     .box = {.left = 8, .top = 15, .width = 250, .height = 21},
+     .caption = ProductVersionLine,
+     .font = Bold10,
+     .autoSize = true},
+    {.id = Label7,
+     .parent = AboutPanel,
+     .box = {.left = 8, .top = 169, .width = 462, .height = 21},
+     .caption = "Official Site Ormel for free download freshest version",
+     .font = Link10,
+     .autoSize = true},
+    {.id = Label8,
+     .parent = AboutPanel,
+     .box = {.left = 7, .top = 129, .width = 665, .height = 16},
+     .caption = "Installation/Deinstallation: This is portable version.  Just put the file into desirable location and "
+                "delete it as you need.",
+     .autoSize = true},
+    {.id = AboutOkBtn,
+     .parent = AboutPanel,
+     .box = {.left = 672, .top = 168, .width = 75, .height = 25},
+     .caption = "OK",
+     .tabOrder = 0,
+     .picture = {.key = "aboutok", .count = 1, .side = 16}},
+    {.id = StaticText1,
+     .parent = AboutPanel,
+     .box = {.left = 8, .top = 42, .width = 739, .height = 55},
+     .caption = "  Function: Determines the current IP address of the   default  network adapter, as well as addresses "
+                "and some characteristics of all the other adapters.   If the option of tracking is on, beeps when "
+                "changing IP addresses.   It has a small event log.    The program is useful when configuring network "
+                "programs.",
+     .tabOrder = 1},
+    {.id = StaticText2,
+     .parent = AboutPanel,
+     .box = {.left = 8, .top = 103, .width = 151, .height = 20},
+     .caption = "",
+     .autoSize = true,
+     .tabOrder = 2},
 };
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 // Each control once, in the list's order, and its parent before it.
 constexpr bool rowsFollowTheList() {

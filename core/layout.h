@@ -64,28 +64,41 @@ constexpr FontColour clBlack{false, 0xFF000000};
 constexpr FontColour clBlue{false, 0xFF0000FF};
 constexpr FontColour clFuchsia{false, 0xFFFF00FF};
 
+/// A font; the defaults are the window's own font.
 struct Font {
-    const char* family;
-    int points;
-    bool bold;
-    bool underline;
-    FontColour colour;
+    const char* family = "Tahoma";
+    int points = 8;
+    bool bold = false;
+    bool underline = false;
+    FontColour colour = clWindowText;
 };
-constexpr Font WindowFont{"Tahoma", 8, false, false, clWindowText};
+constexpr Font WindowFont{};
 
+/// Where a control lies in its parent, and its size, in layout pixels.
+struct Box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+/// A button's picture: a strip of `count` square pictures side by side (the normal one, then the
+/// disabled one).
+struct Picture {
+    const char* key = nullptr; ///< resource key ("start", "about"...), or null: no picture
+    int count = 0;
+    int side = 0; ///< side of one picture, in layout pixels
+};
+
+/// A row of the layout. A row names the values that differ from these defaults.
 struct Control {
     ControlId id;
-    ControlId parent; ///< Form: the window itself
-    int left, top, width, height;
-    const char* caption;
-    Font font;
-    bool autoSize; ///< labels: size to the caption
-    bool enabled;
-    bool visible;
-    int tabOrder;      ///< -1: takes no focus
-    const char* glyph; ///< picture's resource key ("start", "about"...), or null
-    int numGlyphs;
-    int glyphSize; ///< side of one picture, in layout pixels
+    ControlId parent = ControlId::Form; ///< Form: the window itself
+    Box box;
+    const char* caption = nullptr;
+    Font font = WindowFont;
+    bool autoSize = false; ///< labels: size to the caption
+    bool enabled = true;
+    bool visible = true;
+    int tabOrder = -1; ///< -1: takes no focus
+    Picture picture;
 };
 
 struct FormRow {

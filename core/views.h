@@ -23,7 +23,7 @@ public:
     virtual int LineCount() const = 0;
     /// The line at index, or an empty text when there is none.
     virtual std::string Line(int index) const = 0;
-    /// One new last line; line breaks in text become blanks.
+    /// One new last line. The text holds no line break: the log (log/eventlog.h) sees to that.
     virtual void AddLine(const std::string& text) = 0;
     /// Removes count lines from line first on (those that exist).
     virtual void DeleteLines(int first, int count) = 0;

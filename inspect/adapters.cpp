@@ -1,5 +1,6 @@
 #include "inspect/adapters.h"
 
+#include "core/text.h"
 #include "log/eventlog.h"
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
@@ -16,9 +17,11 @@ using platform::IP_ADAPTER_INFO;
 
 namespace {
 
-// A zero-terminated text field, ending at the field's end when the zero byte is missing.
+// A zero-terminated text field, ending at the field's end when the zero byte is missing, at its last whole
+// character then (the platform may have cut a longer text there).
 template <std::size_t N> std::string fieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
+    const std::string_view text(field, strnlen(field, N));
+    return std::string(text.size() == N ? WholeCharacters(text) : text);
 }
 
 } // namespace

@@ -2,22 +2,30 @@
 
 #include "log/datetime.h"
 
+#include <algorithm>
+
 namespace wenlo {
+
+std::string OneLogLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
 
 void LogEvent(const Window& window, const std::string& text) {
     LogView& log = window.log;
     log.Reveal();
     const platform::LocalDateTime stamp = window.services.Now();
-    // Eleven lines at a time from line 1 until at most 70 are left, taken in one deletion.
+    // LogTrimCount lines at a time from line 1 until at most LogTrimThreshold are left, taken in one deletion.
     if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
         const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;
         log.DeleteLines(1, trims * LogTrimCount);
     }
-    log.AddLine(DateTimeToStr(stamp, window.regional) + ": " + text);
+    log.AddLine(OneLogLine(DateTimeToStr(stamp, window.regional) + ": " + text));
 }
 
 void LogLine(LogView& log, const std::string& text) {
-    log.AddLine(text);
+    log.AddLine(OneLogLine(text));
 }
 
 } // namespace wenlo

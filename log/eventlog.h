@@ -12,11 +12,15 @@ namespace wenlo {
 constexpr int LogTrimThreshold = 70;
 constexpr int LogTrimCount = 11;
 
+/// A text as one line of the log: each line break (CR, LF) becomes a blank.
+std::string OneLogLine(std::string text);
+
 /// Shows the log and appends a time-stamped entry: date-time text, ": ", text. Before it, as long as
-/// the log holds more than 70 lines, removes the eleven lines at positions 1 to 11; line 0 always stays.
-/// So the entry never finds more than 70 lines, also when the user typed or pasted many.
+/// the log holds more than LogTrimThreshold lines, removes the LogTrimCount lines from position 1 on;
+/// line 0 always stays. So the entry never finds more than LogTrimThreshold lines, also when the user
+/// typed or pasted many.
 void LogEvent(const Window& window, const std::string& text);
-/// Appends text as one plain line; never trims.
+/// Appends text as one plain line (OneLogLine); never trims.
 void LogLine(LogView& log, const std::string& text);
 
 } // namespace wenlo

@@ -14,9 +14,10 @@ using FARPROC = void (*)();
 /// regular file and it and every folder above it belong to root or to the user the program runs as and
 /// nobody else may write them; any other file in those places is passed over (ModulePassedOver says
 /// why). When no usable file is found, a module of that name linked into the program
-/// (RegisterBuiltInModule) is used. A usable file that cannot be loaded is not passed over. A name with
-/// a folder is opened as it stands, under the same rule. Special files (a FIFO, a device) are never
-/// read, so loading never waits on one.
+/// (RegisterBuiltInModule) is used. A usable file that cannot be loaded is not passed over. On Windows
+/// such a name is a system module, loaded from System32 alone (never from the program's or the current
+/// folder). A name with a folder is opened as it stands, under the same rule. Special files (a FIFO, a
+/// device) are never read, so loading never waits on one.
 /// Returns null when the module cannot be loaded; ModuleLoadFailure then says why.
 HMODULE LoadLibraryA(const char* fileName);
 /// Address of an exported function, or null.

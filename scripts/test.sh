@@ -10,6 +10,9 @@ scripts/deps.sh --test
 jobs="$(nproc)"
 fuzz_seconds="${WENLO_FUZZ_SECONDS:-20}"
 started=$SECONDS
+# Scratch space for the whole run, removed however the run ends.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
 
 stage() { printf '\n==== %s (%ds so far)\n' "$1" $((SECONDS - started)); }
 
@@ -26,7 +29,8 @@ stage "Fuzz targets, ${fuzz_seconds}s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
 for target in adapters classify datetime leases; do
-    work="$(mktemp -d)"
+    work="$scratch/fuzz-$target"
+    mkdir -p "$work"
     log="build-fuzz/fuzz/fuzz_${target}.log"
     inputs=("fuzz/corpus/$target")
     [[ -d "fuzz/regressions/$target" ]] && inputs+=("fuzz/regressions/$target")
@@ -34,11 +38,9 @@ for target in adapters classify datetime leases; do
     if build-fuzz/fuzz/fuzz_"$target" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
         -artifact_prefix="build-fuzz/fuzz/${target}-" "$work" "${inputs[@]}" >"$log" 2>&1; then
         echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "$log" || echo done), no failure"
-        rm -rf "$work"
     else
         tail -n 40 "$log"
         echo "fuzz_$target FAILED; the input is kept as build-fuzz/fuzz/${target}-*" >&2
-        rm -rf "$work"
         exit 1
     fi
 done
@@ -59,4 +61,6 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
 # The suite also builds the Debian package and checks it.
 ctest --preset default
-echo "Debian package: $(ls build/packages/wenlo_*.deb)"
+packages=(build/packages/wenlo_*.deb)
+[[ -e "${packages[0]}" ]] || { echo "no Debian package in build/packages" >&2; exit 1; }
+echo "Debian package: ${packages[*]}"

@@ -7,7 +7,9 @@ wenlo_wine_env() {
     export WINEPREFIX="$build/wineprefix"
     export WINEARCH=win64
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # WENLO_WINE_DLL_OVERRIDES adds overrides of a test's own (wine takes them from the environment that
+    # its first process was started with, not from a Windows environment block given to CreateProcess).
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WENLO_WINE_DLL_OVERRIDES:+;$WENLO_WINE_DLL_OVERRIDES}"
     WENLO_WINE=/usr/lib/wine/wine64
     WENLO_WINESERVER=/usr/lib/wine/wineserver64
 }

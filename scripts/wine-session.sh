@@ -2,7 +2,8 @@
 # Runs a command (normally ctest) inside one wine session for a Windows build folder:
 #  - where the machine allows it (root), a private network namespace with one adapter, wenlo0 with
 #    10.77.0.5/24 and a default route through 10.77.0.1, so that every test sees the same network;
-#    WENLO_WINE_ADDRESS then names the address for the tests;
+#    WENLO_WINE_ADDRESS then names the address for the tests; and a host name of its own outside ASCII,
+#    "büro-pc" (WENLO_WINE_HOSTNAME);
 #  - a private X server (Xvfb) for the windows, on a display of its own;
 #  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
 #  - wineserver and wine's services started before the command, with their output sent away (else they
@@ -10,10 +11,18 @@
 #  - a recording xdg-open first on PATH, so that an address the program opens (wine hands it to xdg-open)
 #    reaches no browser: each call's arguments become a line of the file WENLO_WINE_OPENED names.
 #   scripts/wine-session.sh <build folder> <command> [arguments...]
+# The script runs itself again inside the new namespace, with --configure-network first: only then does it
+# set up the adapter, and only in a namespace of its own (not its parent's, and holding no adapter but
+# loopback); anywhere else it refuses.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/wine-env.sh"
 
+configure_network=false
+if [[ "${1:-}" == "--configure-network" ]]; then
+    configure_network=true
+    shift
+fi
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 <build folder> <command> [arguments...]" >&2
     exit 2
@@ -36,19 +45,27 @@ cleanup() {
 trap cleanup EXIT
 
 # Enter a private network namespace first, so that wine reads its adapters there.
-if [[ -z "${WENLO_WINE_SESSION:-}" ]]; then
-    export WENLO_WINE_SESSION=1
-    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
-        exec unshare --net "$0" "$build" "$@"
+if ! $configure_network; then
+    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net --uts true 2>/dev/null; then
+        exec unshare --net --uts "$0" --configure-network "$build" "$@"
     fi
     echo "wine-session: no private network namespace here (needs root and iproute2); the session uses the host's network" >&2
     unset WENLO_WINE_ADDRESS
 else
+    # Only a namespace made for this session: another than the parent's, with nothing in it but loopback.
+    own_ns="$(readlink /proc/$$/ns/net)"
+    if [[ "$own_ns" == "$(readlink "/proc/$PPID/ns/net")" ]]; then
+        echo "wine-session: --configure-network outside a network namespace of its own; the network is left alone" >&2
+        exit 1
+    fi
+    if [[ "$(ip -o link show | awk -F': ' '{print $2}')" != "lo" ]]; then
+        echo "wine-session: --configure-network in a namespace that already has adapters; the network is left alone" >&2
+        exit 1
+    fi
     # The peer of the veth pair lives in a namespace of its own, held by a sleeping process, so that
     # the session's namespace has exactly one adapter besides loopback.
     unshare --net sleep infinity </dev/null >/dev/null 2>&1 &
     peer_holder=$!
-    own_ns="$(readlink /proc/$$/ns/net)"
     # Until the holder has entered its namespace, its namespace is still ours: wait for that state, and
     # give up with a message (never go on with both ends of the pair here) if it cannot get there.
     holder_ns=""
@@ -63,6 +80,9 @@ else
         exit 1
     fi
     ip link set lo up
+    # A computer name outside ASCII (UTF-8, as Linux keeps it), in the session's own host-name namespace.
+    export WENLO_WINE_HOSTNAME="büro-pc"
+    printf %s "$WENLO_WINE_HOSTNAME" >/proc/sys/kernel/hostname
     ip link add wenlo0 address 02:00:00:77:00:05 type veth peer name wenlo1 netns "/proc/$peer_holder/ns/net"
     nsenter --net="/proc/$peer_holder/ns/net" ip link set wenlo1 up
     ip addr add 10.77.0.5/24 dev wenlo0
@@ -83,6 +103,19 @@ echo "$*" >>"$WENLO_WINE_OPENED"
 RECORDER
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
+
+# Wine takes the user's locale from the environment, and its regional settings from the C library's locale
+# of that name: the tests run under US English and German, compiled here into the build folder so that the
+# session does not depend on which locales the machine has generated.
+locales="$(cd "$build" && pwd)/locales"
+for name in en_US de_DE; do
+    if [[ ! -d "$locales/$name.UTF-8" ]]; then
+        mkdir -p "$locales"
+        localedef -i "$name" -f UTF-8 "$locales/$name.UTF-8" ||
+            { echo "wine-session: could not compile the locale $name.UTF-8 (package locales)" >&2; exit 1; }
+    fi
+done
+export LOCPATH="$locales"
 
 # The X server tells the display it took once it accepts clients.
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" </dev/null >/dev/null 2>&1 &

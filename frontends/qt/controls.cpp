@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -161,8 +163,11 @@ void TLabel::showCaption() {
             shown =
                 metrics.elidedText(head, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(tail))) + tail;
         }
-        setToolTip(caption_);
-        setAccessibleName(caption_);
+        // Set again, the same name would be announced again.
+        if (toolTip() != caption_)
+            setToolTip(caption_);
+        if (accessibleName() != caption_)
+            setAccessibleName(caption_);
     }
     if (text() != shown)
         setText(shown);
@@ -191,6 +196,13 @@ void TLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TLabel::keyPressEvent(QKeyEvent* event) {
+    // Copying the whole of a shortened line copies the whole line, not what fits.
+    if (elidesName_ && event->matches(QKeySequence::Copy) && hasSelectedText() && selectedText() == text() &&
+        text() != caption_) {
+        event->accept();
+        QGuiApplication::clipboard()->setText(caption_);
+        return;
+    }
     const int key = event->key();
     if (isLink() && event->modifiers() == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
@@ -271,12 +283,7 @@ QString TMemo::Line(int index) const {
 }
 
 void TMemo::AddLine(const QString& text) {
-    QString line = text;
-    for (QChar& c : line) {
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = u' ';
-    }
-    pending_.append(line);
+    pending_.append(text);
     if (!flushPosted_) {
         flushPosted_ = true;
         QMetaObject::invokeMethod(

@@ -75,7 +75,7 @@ public:
 };
 
 /// A multi-line, editable text control whose lines are the lines of text it holds.
-/// An empty control holds no line; each added text is one line (line breaks in it become blanks).
+/// An empty control holds no line; each added text (one without line breaks) is one line.
 /// Added lines reach the document together, before the next event is handled or the lines are read,
 /// so that a burst of lines is laid out once.
 /// The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the

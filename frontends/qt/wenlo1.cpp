@@ -4,13 +4,14 @@
 
 #include "inspect/adapters.h"
 #include "log/eventlog.h"
-#include "inspect/address.h"
-#include "inspect/tracking.h"
 #include "ui/about.h"
+#include "ui/colours.h"
+#include "ui/readers.h"
 #include "ui/panels.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QFont>
 #include <QPalette>
 
@@ -42,12 +43,6 @@ void setTextColour(QWidget* w, std::uint32_t argb) {
     w->setPalette(pal);
 }
 
-void applyFont(QWidget* w, const layout::Font& f) {
-    w->setFont(makeFont(f));
-    if (!f.colour.system)
-        setTextColour(w, f.colour.argb);
-}
-
 QString captionOf(const layout::Control& c) {
     return c.caption ? QString::fromLatin1(c.caption) : QString();
 }
@@ -74,8 +69,8 @@ template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent) {
 template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
     auto* button = new TBitBtn(parent);
     button->setText(captionOf(c));
-    if (c.glyph)
-        button->setGlyph(Picture(c.glyph), c.numGlyphs, px(c.glyphSize));
+    if (c.picture.key)
+        button->setGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
     return button;
 }
 template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
@@ -176,8 +171,9 @@ void TForm3::applyLayout() {
     for (const layout::Control& c : layout::controls()) {
         QWidget* w = createControl(c, control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
-        applyFont(w, c.font);
-        w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
+        w->setFont(makeFont(c.font));
+        setColour(c.id, c.font.colour);
+        w->setGeometry(px(c.box.left), px(c.box.top), px(c.box.width), px(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
             label->setAutoSize(c.autoSize); // sizes the label to its caption when on
         else if (c.autoSize)
@@ -203,23 +199,44 @@ void TForm3::applyLayout() {
     Timer1->setEnabled(false);
 }
 
+void TForm3::setColour(ControlId id, layout::FontColour colour) {
+    colours_[static_cast<std::size_t>(id)] = colour;
+    if (colour.system)
+        return; // the palette's own text colour
+    const QPalette& scheme = palette();
+    const SchemeColours colours{scheme.color(QPalette::Window).rgb(), scheme.color(QPalette::WindowText).rgb(),
+                                scheme.color(QPalette::Link).rgb()};
+    setTextColour(control(id), 0xFF000000 | ReadableColour(colour, colours));
+}
+
+void TForm3::applyColours() {
+    for (int i = 0; i < ControlCount; ++i)
+        setColour(ControlId(i), colours_[static_cast<std::size_t>(i)]);
+}
+
+void TForm3::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+}
+
 void TForm3::presentForReaders() {
-    MainPanel->setAccessibleName(QStringLiteral("Log"));
-    OptionsPanel->setAccessibleName(QStringLiteral("Options"));
-    AboutPanel->setAccessibleName(QStringLiteral("About"));
+    for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
+        control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
     // The log is named by its label.
-    Label3->setBuddy(Memo1);
-    Memo1->setAccessibleName(Label3->caption().remove(QLatin1Char(':')).trimmed());
+    auto* logLabel = static_cast<TLabel*>(control(LabelOf(ControlId::Memo1)));
+    logLabel->setBuddy(Memo1);
+    Memo1->setAccessibleName(logLabel->caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
-    Label4->setElidesName(true);
-    Label4->setSelectable(true);
-    Label5->setSelectable(true);
-    Label7->setLink(QString::fromLatin1(MakerPageAddress));
+    static_cast<TLabel*>(control(HostLineControl))->setElidesName(true);
+    for (ControlId line : {HostLineControl, CommentControl})
+        static_cast<TLabel*>(control(line))->setSelectable(true);
+    static_cast<TLabel*>(control(LinkControl))->setLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
-    QWidget::setTabOrder(Label5, Label7);
-    QWidget::setTabOrder(Label7, AboutOkBtn);
+    QWidget::setTabOrder(Label5, control(LinkControl));
+    QWidget::setTabOrder(control(LinkControl), control(LinkTabsBefore));
 }
 
 void TForm3::bindEvents() {
@@ -274,77 +291,67 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    const StartDecision d = DecideStart(ScanState.TrackingOn, Timer1->Enabled());
-    if (d.timer != TimerChange::Leave)
-        Timer1->setEnabled(d.timer == TimerChange::Start);
-    if (d.caption)
-        BitBtn3->setText(QString::fromLatin1(d.caption));
-    if (d.check)
-        CheckAddress(window());
+    PressStart(window(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    if (DecideTick(ScanState.TrackingOn))
-        CheckAddress(window());
+    TimerTick(window());
 }
 
 void TForm3::BitBtn2Click() {
-    run(OpenOptionsSteps());
+    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn4Click() {
-    run(CloseOptionsSteps());
+    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn1Click() {
-    run(OpenAboutSteps());
+    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
 }
 
 void TForm3::AboutOkBtnClick() {
-    run(CloseAboutSteps());
+    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {
-    setTextColour(Label7, layout::clFuchsia.argb);
+    setColour(ControlId::Label7, layout::clFuchsia);
     FollowMakerLink(window(), reinterpret_cast<void*>(winId()));
 }
 
-void TForm3::run(std::span<const PanelStep> steps) {
-    for (const PanelStep& step : steps) {
-        switch (step.action) {
-        case PanelAction::StopTimer:
-            Timer1->setEnabled(false);
-            break;
-        case PanelAction::StartTimer:
-            Timer1->setEnabled(true);
-            break;
-        case PanelAction::Pause:
-            services_.Sleep(PanelPauseMilliseconds);
-            break;
-        case PanelAction::Leave:
-            control(step.control)->setEnabled(false);
-            control(step.control)->setVisible(false);
-            break;
-        case PanelAction::Enter:
-            control(step.control)->setEnabled(true);
-            control(step.control)->setVisible(true);
-            break;
-        case PanelAction::LoadOptions:
-            CheckBox1->setChecked(ScanState.TrackingOn);
-            CheckBox2->setChecked(ScanState.BeepOn);
-            break;
-        case PanelAction::StoreOptions: {
-            const OptionsDecision d = DecideOptions(CheckBox1->isChecked(), CheckBox2->isChecked());
-            ScanState.TrackingOn = d.trackingOn;
-            BitBtn3->setText(QString::fromLatin1(d.caption));
-            ScanState.BeepOn = d.beepOn;
-            break;
-        }
-        case PanelAction::Focus:
-            control(step.control)->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
+// ---- FrontEnd ----------------------------------------------------------------------------------------
+
+void TForm3::ShowPanel(ControlId panel, bool shown) {
+    control(panel)->setEnabled(shown);
+    control(panel)->setVisible(shown);
+}
+
+bool TForm3::TimerRunning() const {
+    return Timer1->Enabled();
+}
+
+void TForm3::SetTimerRunning(bool on) {
+    Timer1->setEnabled(on);
+}
+
+bool TForm3::BoxChecked(ControlId box) const {
+    return static_cast<TCheckBox*>(control(box))->isChecked();
+}
+
+void TForm3::SetBoxChecked(ControlId box, bool checked) {
+    static_cast<TCheckBox*>(control(box))->setChecked(checked);
+}
+
+void TForm3::SetStartCaption(const char* caption) {
+    BitBtn3->setText(QString::fromLatin1(caption));
+}
+
+void TForm3::Focus(ControlId id) {
+    control(id)->setFocus(Qt::TabFocusReason);
+}
+
+void TForm3::Pause(unsigned milliseconds) {
+    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

@@ -9,17 +9,17 @@
 #include "frontends/qt/controls.h"
 #include "frontends/qt/desktop.h"
 #include "platform/regional.h"
+#include "ui/frontend.h"
 
 #include <QWidget>
 
+#include <array>
 #include <span>
 #include <string>
 
 namespace wenlo {
 
-struct PanelStep;
-
-class TForm3 : public QWidget, public AddressView, public LogView {
+class TForm3 : public QWidget, public AddressView, public LogView, public FrontEnd {
     Q_OBJECT
 public:
     /// The window on the given services (by default the platform's, with the desktop's opener and bell).
@@ -62,16 +62,33 @@ public:
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 
+    // FrontEnd: what the program's steps do with the window.
+    void ShowPanel(ControlId panel, bool shown) override;
+    bool TimerRunning() const override;
+    void SetTimerRunning(bool on) override;
+    bool BoxChecked(ControlId box) const override;
+    void SetBoxChecked(ControlId box, bool checked) override;
+    void SetStartCaption(const char* caption) override;
+    void Focus(ControlId control) override;
+    void Pause(unsigned milliseconds) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
+    void setColour(ControlId id, layout::FontColour colour);
+    void applyColours();
     void applyLayout();
     /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
     void presentForReaders();
     QWidget* createControl(const layout::Control& c, QWidget* parent);
     void bindEvents();
-    void run(std::span<const PanelStep> steps);
 
     Services services_;
     platform::RegionalSettings regional_;
+    /// Each control's text colour as the layout (or a press on the link) gives it.
+    std::array<layout::FontColour, ControlCount> colours_{};
 };
 
 } // namespace wenlo

@@ -4,6 +4,16 @@
 
 namespace wenlo {
 
+void LoadModulesFromSystem32Only() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto set = kernel ? reinterpret_cast<SetDirectories>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                      : nullptr;
+    if (set)
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 TApplication& Application() {
     static TApplication application;
     return application;

@@ -30,6 +30,12 @@ public:
     static int ShowCommandFor(int startupShowCommand);
 };
 
+/// Makes System32 the only folder that modules are loaded from for the rest of the process (the
+/// program's own folder, often Downloads, is never searched). The program's first call, before anything
+/// else is loaded. Where the system lacks it (Windows 7 without its loader update) nothing changes: the
+/// program's imports are known DLLs and it names every module it loads itself by its System32 place.
+void LoadModulesFromSystem32Only();
+
 /// The one application object of the program.
 TApplication& Application();
 

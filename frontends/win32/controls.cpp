@@ -1,6 +1,12 @@
 #include "frontends/win32/controls.h"
 
+#include "frontends/win32/accessible.h"
+#include "ui/colours.h"
+
+#include <oleacc.h>
+
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace wenlo {
@@ -38,12 +44,18 @@ void TControl::SetVisible(bool on) {
 
 void TControl::SetTextColour(bool system, std::uint32_t argb) {
     systemColour_ = system;
-    colour_ = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    colour_ = argb;
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
 COLORREF TControl::TextColour() const {
-    return systemColour_ ? GetSysColor(COLOR_WINDOWTEXT) : colour_;
+    const auto rgb = [](COLORREF c) {
+        return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    };
+    const SchemeColours scheme{rgb(GetSysColor(COLOR_BTNFACE)), rgb(GetSysColor(COLOR_WINDOWTEXT)),
+                               rgb(GetSysColor(COLOR_HOTLIGHT))};
+    const std::uint32_t c = ReadableColour({systemColour_, colour_}, scheme);
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
 // ---- TPanel ------------------------------------------------------------------------------------------
@@ -65,8 +77,18 @@ LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(GetPropA(panel, "WenloFont"));
+    case WM_GETOBJECT:
+        if (const auto* name = static_cast<const char*>(GetPropA(panel, "WenloName"))) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_GROUPING;
+            facts.name = name;
+            if (const LRESULT answer = win32::AnswerGetObject(panel, wParam, lParam, facts))
+                return answer;
+        }
+        return DefWindowProcA(panel, message, wParam, lParam);
     case WM_NCDESTROY:
         RemovePropA(panel, "WenloFont");
+        RemovePropA(panel, "WenloName");
         return DefWindowProcA(panel, message, wParam, lParam);
     case WM_ERASEBKGND: {
         RECT r;
@@ -106,25 +128,23 @@ const char* TPanel::ClassName(HINSTANCE instance) {
     return name;
 }
 
+void TPanel::SetAccessibleName(HWND panel, const char* name) {
+    SetPropA(panel, "WenloName", const_cast<char*>(name));
+}
+
 // ---- TMemo -------------------------------------------------------------------------------------------
 
 namespace {
 
 // The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto base = reinterpret_cast<WNDPROC>(GetPropA(memo, "WenloBaseProc"));
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
     if (message == WM_GETDLGCODE) {
-        LRESULT code = CallWindowProcA(base, memo, message, wParam, lParam);
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
-            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-        return code;
+            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        RemovePropA(memo, "WenloBaseProc");
-    }
-    return CallWindowProcA(base, memo, message, wParam, lParam);
+    return result;
 }
 
 LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -139,8 +159,7 @@ void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& te
 } // namespace
 
 TMemo::TMemo(HWND handle) : TControl(handle) {
-    SetPropA(handle, "WenloBaseProc",
-             reinterpret_cast<HANDLE>(SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memoProc))));
+    win32::Subclass(handle, memoProc);
 }
 
 int TMemo::LineCount() const {
@@ -157,21 +176,24 @@ std::string TMemo::Line(int index) const {
     const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
     if (start < 0)
         return {};
+    // The length counts characters (UTF-16 units); in UTF-8 each takes up to three bytes.
     const auto length = static_cast<std::size_t>(send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start)));
     // EM_GETLINE reads the buffer's size from its first word.
-    std::vector<char> buffer(std::max<std::size_t>(length + 1, sizeof(WORD)));
+    std::vector<char> buffer(std::max<std::size_t>(3 * length + 1, sizeof(WORD)));
     *reinterpret_cast<WORD*>(buffer.data()) = static_cast<WORD>(std::min<std::size_t>(buffer.size(), 0xFFFF));
     const auto copied = static_cast<std::size_t>(
         send(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())));
-    return std::string(buffer.data(), std::min(copied, length));
+    return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
 void TMemo::AddLine(const std::string& text) {
     const int count = LineCount();
     const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
+    const ReaderPlace place = readerPlace();
     if (lineStart >= 0) {
         // The empty line after the last break (or the empty control): the text and its break go there.
         replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
+        restore(place);
         return;
     }
     // The last line has no break (the user typed it): a break first, then the text.
@@ -180,6 +202,24 @@ void TMemo::AddLine(const std::string& text) {
         return;
     const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
     replaceSelection(Handle(), end, end, "\r\n" + text);
+    restore(place);
+}
+
+TMemo::ReaderPlace TMemo::readerPlace() const {
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    const bool scrolls = GetScrollInfo(Handle(), SB_VERT, &bar) && bar.nMax > 0;
+    const bool atEnd = !scrolls || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax;
+    DWORD anchor = 0, caret = 0;
+    send(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    return {atEnd, static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
+}
+
+void TMemo::restore(const ReaderPlace& place) {
+    send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+    const int top = place.following ? LineCount() : place.top;
+    send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
 }
 
 void TMemo::DeleteLines(int first, int count) {
@@ -194,30 +234,43 @@ void TMemo::DeleteLines(int first, int count) {
     LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
     if (end < 0)
         end = GetWindowTextLengthA(Handle());
+    ReaderPlace place = readerPlace();
     replaceSelection(Handle(), start, end, "");
+    // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
+    const auto shift = [&](DWORD p) {
+        return p < DWORD(start) ? p : p >= DWORD(end) ? p - DWORD(end - start) : DWORD(start);
+    };
+    place.anchor = shift(place.anchor);
+    place.caret = shift(place.caret);
+    const int last = kept - 1;
+    place.top = place.top < first ? place.top : place.top > last ? place.top - (kept - first) : first;
+    restore(place);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------
 
-TBitBtn::TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled)
-    : TControl(handle), normal_(normal), disabled_(disabled ? disabled : normal) {
-    SendMessageA(handle, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
-}
-
-TBitBtn::~TBitBtn() {
-    if (disabled_ && disabled_ != normal_)
-        DeleteObject(disabled_);
-    if (normal_)
-        DeleteObject(normal_);
-}
-
 void TBitBtn::SetEnabled(bool on) {
     TControl::SetEnabled(on);
-    SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture()));
+    ShowPictures();
 }
 
-HBITMAP TBitBtn::Picture() const {
-    return Enabled() ? normal_ : disabled_;
+void TBitBtn::SetPictures(win32::ImageListHandle normal, win32::ImageListHandle disabled, int margin) {
+    normal_ = std::move(normal);
+    disabled_ = std::move(disabled);
+    margin_ = margin;
+    ShowPictures();
+}
+
+HIMAGELIST TBitBtn::Pictures() const {
+    return Enabled() || !disabled_ ? normal_.get() : disabled_.get();
+}
+
+void TBitBtn::ShowPictures() {
+    BUTTON_IMAGELIST shown{};
+    shown.himl = Pictures();
+    shown.margin = RECT{margin_, 0, margin_, 0};
+    shown.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+    SendMessageA(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&shown));
 }
 
 // ---- TCheckBox ---------------------------------------------------------------------------------------
@@ -264,6 +317,8 @@ void TTimer::SetInterval(unsigned milliseconds) {
 void TTimer::start() {
     id_ = nextId_++;
     enabled_ = api_.SetTimer(owner_, id_, interval_) != 0;
+    if (!enabled_)
+        throw std::runtime_error(NoTimerLeftText);
 }
 
 void TTimer::stop() {

@@ -2,6 +2,8 @@
 // The window's controls as the standard Win32 controls (STATIC, BUTTON, EDIT) and child windows, each a
 // thin owner of its window handle, and the tracking timer on SetTimer.
 
+#include "frontends/win32/commoncontrols.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -28,12 +30,14 @@ public:
     void SetVisible(bool on);
     /// Colour of the text: a fixed one (0xAARRGGBB) or, when system is true, the window-text colour.
     void SetTextColour(bool system, std::uint32_t argb);
+    /// The colour the text is drawn in: the one set, as the system's colour scheme lets it be read
+    /// (ReadableColour of ui/colours.h on the button face, the window text and the link colour).
     COLORREF TextColour() const;
 
 private:
     HWND handle_;
     bool systemColour_ = true;
-    COLORREF colour_ = 0;
+    std::uint32_t colour_ = 0;
 };
 
 /// A panel: a child window with the raised bevel that holds other controls.
@@ -42,6 +46,8 @@ public:
     using TControl::TControl;
     /// Registers the panels' window class (once per process).
     static const char* ClassName(HINSTANCE instance);
+    /// The name screen readers give the panel (a text that lives as long as the program), as a grouping.
+    static void SetAccessibleName(HWND panel, const char* name);
 };
 
 /// A label: STATIC, one line, no prefix characters.
@@ -69,21 +75,38 @@ public:
     void AddLine(const std::string& text);
     /// Removes count lines from line first on (those that exist) with their line breaks, in one edit.
     void DeleteLines(int first, int count);
-};
-
-/// A push button with a picture left of its caption. With a strip of two pictures the second is shown
-/// while the button is disabled.
-class TBitBtn : public TControl {
-public:
-    TBitBtn(HWND handle, HBITMAP normal, HBITMAP disabled);
-    ~TBitBtn() override;
-    void SetEnabled(bool on) override;
-    /// The picture the button shows now.
-    HBITMAP Picture() const;
 
 private:
-    HBITMAP normal_;
-    HBITMAP disabled_;
+    // What the reader looks at: the first line in view (or the end, when it was in view) and the selection,
+    // kept while lines are added and removed.
+    struct ReaderPlace {
+        bool following;
+        int top;
+        DWORD anchor, caret;
+    };
+    ReaderPlace readerPlace() const;
+    void restore(const ReaderPlace& place);
+};
+
+/// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that
+/// it keeps its transparency on any face). With a strip of two pictures the second is shown while the
+/// button is disabled.
+class TBitBtn : public TControl {
+public:
+    using TControl::TControl;
+    void SetEnabled(bool on) override;
+    /// Takes the pictures (disabled may be empty: the normal one then serves) and shows the one for the
+    /// button's state, margin pixels left and right of it.
+    void SetPictures(win32::ImageListHandle normal, win32::ImageListHandle disabled, int margin);
+    /// The image list the button shows now.
+    HIMAGELIST Pictures() const;
+    /// Hands the pictures to the button again (after a change of visual style).
+    void ShowPictures();
+
+private:
+    win32::ImageListHandle normal_;
+    win32::ImageListHandle disabled_;
+    int margin_ = 0;
 };
 
 /// A check box with its caption right of the box.
@@ -96,9 +119,11 @@ public:
 
 /// The tracking timer: SetTimer on the owner window. Enabling a stopped timer starts a fresh full
 /// interval; a tick that was queued before the timer stopped or restarted is dropped (each start takes a
-/// new timer id), so a stopped timer never ticks.
+/// new timer id), so a stopped timer never ticks. A start that the system refuses (no timer left) leaves
+/// the timer stopped and throws std::runtime_error with NoTimerLeftText.
 class TTimer {
 public:
+    static constexpr const char* NoTimerLeftText = "Not enough timers available";
     /// How the timer reaches the system (SetTimer and KillTimer by default); tests may record it.
     struct Api {
         std::function<UINT_PTR(HWND, UINT_PTR, UINT)> SetTimer;

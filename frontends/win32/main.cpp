@@ -5,6 +5,7 @@
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    wenlo::LoadModulesFromSystem32Only();
     try {
         wenlo::TForm3 window;
         wenlo::Application().Run(window.Handle());

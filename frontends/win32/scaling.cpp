@@ -1,5 +1,7 @@
 #include "frontends/win32/scaling.h"
 
+#include "frontends/win32/handles.h"
+
 namespace wenlo::win32 {
 
 int LayoutFontHeight(int points) {
@@ -23,25 +25,49 @@ int ScreenPixelsPerInch() {
 }
 
 int TextHeight(const char* family, int characterHeight, bool bold) {
-    HFONT font =
-        CreateFontA(-characterHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, family);
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, font);
+    FontHandle font(CreateFontA(-characterHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_DONTCARE, family));
+    WindowDC screen(nullptr);
+    Selection selected(screen.get(), font.get());
     TEXTMETRICA metrics{};
-    GetTextMetricsA(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(font);
+    GetTextMetricsA(screen.get(), &metrics);
     return metrics.tmHeight;
 }
 
-Scale ScreenScale(const char* family, int points) {
+Scale ScaleFor(int pixelsPerInch, const char* family, int points) {
     Scale scale;
-    scale.pixelsPerInch = ScreenPixelsPerInch();
+    scale.pixelsPerInch = pixelsPerInch > 0 ? pixelsPerInch : LayoutPixelsPerInch;
     const int height = TextHeight(family, scale.FontHeight(points), false);
     scale.textHeight = height > 0 ? height : LayoutTextHeight;
     return scale;
+}
+
+Scale ScreenScale(const char* family, int points) {
+    return ScaleFor(ScreenPixelsPerInch(), family, points);
+}
+
+namespace {
+
+template <class F> F user32(const char* name) {
+    HMODULE user = GetModuleHandleA("user32.dll");
+    return user ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(user, name))) : nullptr;
+}
+
+} // namespace
+
+int WindowPixelsPerInch(HWND window) {
+    static const auto forWindow = user32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    const int ppi = forWindow && window ? static_cast<int>(forWindow(window)) : 0;
+    return ppi > 0 ? ppi : ScreenPixelsPerInch();
+}
+
+SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerInch) {
+    static const auto adjustForDpi = user32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, width, height};
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(pixelsPerInch)))
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
 } // namespace wenlo::win32

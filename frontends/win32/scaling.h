@@ -24,11 +24,19 @@ struct Scale {
     int FontHeight(int points) const;
 };
 
-/// The screen's pixels per inch (as the program sees it: it declares itself DPI-aware).
+/// The system screen's pixels per inch (as the program sees it: it declares itself DPI-aware).
 int ScreenPixelsPerInch();
 /// The text height (tmHeight) of a font on the screen.
 int TextHeight(const char* family, int characterHeight, bool bold);
-/// The scale in force for a window font of family and points.
+/// The scale for a window font of family and points on a screen of pixelsPerInch.
+Scale ScaleFor(int pixelsPerInch, const char* family, int points);
+/// The scale in force for a window font of family and points on the system's screen.
 Scale ScreenScale(const char* family, int points);
+/// The pixels per inch of the screen a window is on (GetDpiForWindow, Windows 10 1607 on), or the
+/// system's where the system cannot tell.
+int WindowPixelsPerInch(HWND window);
+/// The outer size of a window of that style whose client area is width × height on a screen of
+/// pixelsPerInch (AdjustWindowRectExForDpi where the system has it).
+SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerInch);
 
 } // namespace wenlo::win32

@@ -1,14 +1,20 @@
 #include "frontends/win32/wenlo1.h"
 
+#include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
+#include "frontends/win32/commoncontrols.h"
+#include "frontends/win32/pictures.h"
 #include "inspect/adapters.h"
-#include "inspect/address.h"
-#include "inspect/tracking.h"
 #include "ui/about.h"
 #include "ui/panels.h"
+#include "ui/readers.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -33,7 +39,7 @@ constexpr ClickBinding kClickBindings[] = {
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
 // The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
-constexpr ControlId kLinkControl = Label7;
+constexpr ControlId kLinkControl = LinkControl;
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string resourceName(const char* key) {
@@ -42,77 +48,63 @@ std::string resourceName(const char* key) {
     return name;
 }
 
-/// The colour that stands for "transparent" in the pictures' colour tables.
-constexpr COLORREF kTransparentKey = RGB(255, 0, 255);
-
-/// A picture strip from the resources, its transparent colour replaced by the button face.
-HBITMAP loadStrip(const char* key) {
-    auto* strip = static_cast<HBITMAP>(
-        LoadImageA(instance(), resourceName(key).c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!strip)
-        return nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, strip);
-    RGBQUAD table[256];
-    const UINT entries = GetDIBColorTable(dc, 0, 256, table);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (UINT i = 0; i < entries; ++i) {
-        if (RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue) == kTransparentKey)
-            table[i] = RGBQUAD{GetBValue(face), GetGValue(face), GetRValue(face), 0};
-    }
-    SetDIBColorTable(dc, 0, entries, table);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return strip;
-}
-
-/// The picture at index of a strip of square pictures of side size.
-HBITMAP cutPicture(HBITMAP strip, int index, int size) {
-    HDC screen = GetDC(nullptr);
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    HBITMAP picture = CreateCompatibleBitmap(screen, size, size);
-    HGDIOBJ oldFrom = SelectObject(from, strip);
-    HGDIOBJ oldTo = SelectObject(to, picture);
-    BitBlt(to, 0, 0, size, size, from, index * size, 0, SRCCOPY);
-    SelectObject(to, oldTo);
-    SelectObject(from, oldFrom);
-    DeleteDC(to);
-    DeleteDC(from);
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
-
 /// The size of a caption in a font: its text extent, one text height high.
 SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, font);
+    win32::WindowDC dc(control);
+    win32::Selection selected(dc.get(), font);
     SIZE size{0, 0};
     if (!caption.empty())
-        GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    GetTextMetricsA(dc.get(), &metrics);
     size.cy = metrics.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
     return size;
 }
 
-template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w, const layout::Control&) {
-    slot = std::make_unique<T>(w);
+/// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
+/// the last column that differs from the background ends it. Windows draws a caption as wide as its
+/// measured extent; wine's static control draws bold Tahoma wider than that.
+int paintedWidth(HWND control, int measuredWidth, int height) {
+    if (measuredWidth <= 0 || height <= 0)
+        return 0;
+    const int width = 2 * measuredWidth + 16;
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    win32::MemoryDC dc(CreateCompatibleDC(nullptr));
+    win32::BitmapHandle canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    int painted = 0;
+    if (dc && canvas && bits) {
+        win32::Selection selected(dc.get(), canvas.get());
+        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        const std::uint32_t background = pixels[width - 1];
+        for (int y = 0; y < height; ++y) {
+            for (int x = width - 1; x >= painted; --x) {
+                if (pixels[y * width + x] != background) {
+                    painted = x + 1;
+                    break;
+                }
+            }
+        }
+    }
+    SetWindowPos(control, nullptr, 0, 0, place.right - place.left, place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return painted;
 }
 
-// A button takes its pictures: one, or the normal and the disabled one of a strip of two.
-void makeControl(std::unique_ptr<TBitBtn>& slot, HWND w, const layout::Control& c) {
-    HBITMAP strip = c.glyph ? loadStrip(c.glyph) : nullptr;
-    HBITMAP normal = strip;
-    HBITMAP disabled = nullptr;
-    if (strip && c.numGlyphs > 1) {
-        normal = cutPicture(strip, 0, c.glyphSize);
-        disabled = cutPicture(strip, 1, c.glyphSize);
-        DeleteObject(strip);
-    }
-    slot = std::make_unique<TBitBtn>(w, normal, disabled);
+template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
+    slot = std::make_unique<T>(w);
 }
 
 bool sameFont(const layout::Font& a, const layout::Font& b) {
@@ -120,17 +112,34 @@ bool sameFont(const layout::Font& a, const layout::Font& b) {
            a.underline == b.underline;
 }
 
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
 } // namespace
 
-TForm3::TForm3(Services services, TTimer::Api timerApi) : services_(std::move(services)) {
+void win32::detail::destroyFormWindow(HWND window) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+}
+
+TForm3::CreateChild TForm3::SystemCreateChild() {
+    return [](ControlId, DWORD exStyle, const char* windowClass, const char* caption, DWORD style, HWND parent,
+              int childId) {
+        return CreateWindowExA(exStyle, windowClass, caption, style, 0, 0, 0, 0, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), instance(), nullptr);
+    };
+}
+
+TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
+    : services_(std::move(services)), createChild_(std::move(createChild)) {
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
 
     const layout::FormRow& f = layout::form();
     const std::string icon = std::string(f.icon) == "wenlo" ? "MAINICON" : resourceName(f.icon);
-    icon_ = static_cast<HICON>(
-        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    icon_.reset(static_cast<HICON>(
+        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0)));
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -144,19 +153,26 @@ TForm3::TForm3(Services services, TTimer::Api timerApi) : services_(std::move(se
     }();
     (void)registered;
 
-    scale_ = win32::ScreenScale(f.font.family, f.font.points);
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, scale_(f.clientWidth), scale_(f.clientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    handle_ = CreateWindowExA(exStyle, ClassName, f.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance(), this);
+    // Made at the system's scale, then laid out at the scale of the screen it opened on.
+    const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
+    const SIZE guessed = frameSize(guess);
+    CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
+                    guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
-    applyLayout();
+    for (const layout::Control& c : layout::controls())
+        createControl(c);
+    orderTabStops();
+    layOut(win32::WindowPixelsPerInch(handle_));
+    const SIZE size = frameSize(scale_);
+    SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    hostLine_ = control(HostLineControl)->Text();
+    comment_ = control(CommentControl)->Text();
+    addHostLineTip();
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(5000);
@@ -172,14 +188,13 @@ TForm3::~TForm3() {
         Application().HandleException();
     }
     Timer1.reset();
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-    DestroyWindow(handle_);
-    for (const auto& [key, made] : fonts_)
-        DeleteObject(made);
-    if (icon_)
-        DestroyIcon(icon_);
-    if (smallIcon_)
-        DestroyIcon(smallIcon_);
+    window_.reset();
+    handle_ = nullptr;
+}
+
+SIZE TForm3::frameSize(const win32::Scale& scale) const {
+    const layout::FormRow& f = layout::form();
+    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), kFormStyle, kFormExStyle, scale.pixelsPerInch);
 }
 
 Window TForm3::window() {
@@ -206,13 +221,15 @@ TControl* TForm3::control(ControlId id) const {
 HFONT TForm3::font(const layout::Font& f) {
     for (const auto& [key, made] : fonts_) {
         if (sameFont(key, f))
-            return made;
+            return made.get();
     }
-    HFONT created = CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family);
-    fonts_.emplace_back(f, created);
-    return created;
+    win32::FontHandle created(CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                                          f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family));
+    if (!created)
+        throw std::runtime_error(std::string("The font ") + f.family + " cannot be made");
+    fonts_.emplace_back(f, std::move(created));
+    return fonts_.back().second.get();
 }
 
 void TForm3::createControl(const layout::Control& c) {
@@ -228,7 +245,13 @@ void TForm3::createControl(const layout::Control& c) {
         exStyle |= WS_EX_CONTROLPARENT;
         break;
     case layout::Kind::Label:
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY : 0);
+        if (IsSelectableLine(c.id)) {
+            // A line that can be selected and copied: a read-only edit without a frame.
+            windowClass = "EDIT";
+            style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
+            break;
+        }
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
         break;
     case layout::Kind::StaticText:
         style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
@@ -250,25 +273,16 @@ void TForm3::createControl(const layout::Control& c) {
     }
 
     const std::string caption = c.caption ? c.caption : "";
-    HWND w = CreateWindowExA(exStyle, windowClass, caption.c_str(), style, scale_(c.left), scale_(c.top),
-                             scale_(c.width), scale_(c.height), parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ChildId(c.id))), instance(), nullptr);
+    HWND w = createChild_(c.id, exStyle, windowClass, caption.c_str(), style, parent, ChildId(c.id));
     if (!w)
         throw std::runtime_error(std::string("The control ") + ControlName(c.id) + " cannot be created");
-    HFONT controlFont = font(c.font);
-    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
     if (c.parent == Form)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // later siblings lie above
-
-    if ((kind == layout::Kind::Label || kind == layout::Kind::StaticText) && c.autoSize) {
-        const SIZE size = captionSize(w, controlFont, caption);
-        SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 
     switch (c.id) {
 #define WENLO_MAKE_CONTROL(name, kindName)                                                                             \
     case ControlId::name:                                                                                              \
-        makeControl(name, w, c);                                                                                       \
+        makeControl(name, w);                                                                                          \
         break;
         WENLO_CONTROLS(WENLO_MAKE_CONTROL)
 #undef WENLO_MAKE_CONTROL
@@ -279,21 +293,69 @@ void TForm3::createControl(const layout::Control& c) {
 
     if (kind == layout::Kind::Memo)
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
+    if (kind == layout::Kind::Panel)
+        TPanel::SetAccessibleName(w, PanelName(c.id));
+    if (IsSelectableLine(c.id)) {
+        SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        win32::Subclass(w, &TForm3::lineProc);
+    }
     if (c.id == kLinkControl)
-        SetPropA(w, "WenloBaseProc",
-                 reinterpret_cast<HANDLE>(
-                     SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm3::linkProc))));
+        win32::Subclass(w, &TForm3::linkProc);
 }
 
-void TForm3::applyLayout() {
-    for (const layout::Control& c : layout::controls())
-        createControl(c);
-    orderTabStops();
+void TForm3::layOut(int pixelsPerInch) {
+    const layout::FormRow& f = layout::form();
+    scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
+    // The fonts of the scale before go once every control has its new one.
+    const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
+    fonts_.clear();
+    for (const layout::Control& c : layout::controls()) {
+        TControl* t = control(c.id);
+        const HFONT controlFont = font(c.font);
+        SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
+        const layout::Kind kind = layout::KindOf(c.id);
+        SIZE size{scale_(c.box.width), scale_(c.box.height)};
+        const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
+        if (text && c.autoSize) {
+            size = captionSize(t->Handle(), controlFont, t->Text());
+            size.cx = std::max<LONG>(size.cx, paintedWidth(t->Handle(), size.cx, size.cy));
+        } else if (text || kind == layout::Kind::CheckBox) {
+            // The box scales with the window's font, the caption with its own: never less than one line.
+            size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);
+        }
+        SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (kind == layout::Kind::BitBtn)
+            makePictures(c, static_cast<TBitBtn&>(*t));
+    }
+    RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-// Dialog-style keyboard handling moves through the children of a panel in their z-order: put the controls
-// that take the focus first, in the order of their TabOrder.
+// A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
+// pixel), within the button's height less its edges.
+void TForm3::makePictures(const layout::Control& c, TBitBtn& button) const {
+    if (!c.picture.key)
+        return;
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> strip =
+        win32::LoadStrip(instance(), resourceName(c.picture.key).c_str(), width, height);
+    if (strip.empty())
+        throw std::runtime_error(std::string("The picture ") + c.picture.key + " cannot be loaded");
+    const int edge = std::max(2, scale_(2));
+    const int side = win32::PictureSide(scale_(c.picture.side), scale_(c.box.height), edge);
+    auto picture = [&](int index) {
+        return win32::MakeImageList(
+            win32::ScalePicture(win32::CutPicture(strip, width, height, c.picture.side, index), side));
+    };
+    button.SetPictures(picture(0), c.picture.count > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
+}
+
 void TForm3::orderTabStops() {
+    // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
+    // goes from START to them and then round to the log.
+    for (ControlId line : {HostLineControl, CommentControl})
+        SetWindowPos(control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -307,6 +369,24 @@ void TForm3::orderTabStops() {
             const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
             return ka < kb;
         });
+        // A label goes just before the control it names, and the link before the OK it tabs to: screen
+        // readers name a control by the label before it, and the dialog manager tabs in this order.
+        const auto moveBefore = [&children](ControlId moved, ControlId before) {
+            const auto from = std::find_if(children.begin(), children.end(),
+                                           [moved](const layout::Control* c) { return c->id == moved; });
+            if (from == children.end())
+                return;
+            const layout::Control* item = *from;
+            children.erase(from);
+            const auto to = std::find_if(children.begin(), children.end(),
+                                         [before](const layout::Control* c) { return c->id == before; });
+            children.insert(to, item);
+        };
+        for (const layout::Control& c : layout::controls()) {
+            if (LabelOf(c.id) != Form)
+                moveBefore(LabelOf(c.id), c.id);
+        }
+        moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
         for (const layout::Control* c : children) {
             HWND w = control(c->id)->Handle();
@@ -323,16 +403,23 @@ LRESULT CALLBACK TForm3::windowProc(HWND window, UINT message, WPARAM wParam, LP
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* form = static_cast<TForm3*>(create->lpCreateParams);
         form->handle_ = window;
+        form->window_.reset(window);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form)
         return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // Destroyed by the system (not by its owner): the object lets go of it.
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        form->window_.release();
+        form->handle_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
     return form->handle(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto base = reinterpret_cast<WNDPROC>(GetPropA(link, "WenloBaseProc"));
+LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -349,20 +436,129 @@ LRESULT CALLBACK TForm3::linkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        RemovePropA(link, "WenloBaseProc");
+    case WM_KEYDOWN:
+        // Enter reaches the window as the dialog manager's IDOK; Space comes here.
+        if (wParam == VK_SPACE) {
+            if (form)
+                form->invoke(&TForm3::Label7MouseDown);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(link, nullptr, TRUE);
+        break;
+    case WM_PAINT: {
+        const LRESULT painted = win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
+        if (GetFocus() == link) {
+            RECT r;
+            GetClientRect(link, &r);
+            HDC dc = GetDC(link);
+            DrawFocusRect(dc, &r);
+            ReleaseDC(link, dc);
+        }
+        return painted;
+    }
+    case WM_GETOBJECT:
+        if (form) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_LINK;
+            facts.action = "Jump";
+            facts.press = [form] { form->invoke(&TForm3::Label7MouseDown); };
+            if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
+                return answer;
+        }
         break;
     default:
         break;
     }
-    return CallWindowProcA(base, link, message, wParam, lParam);
+    return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
 }
+
+// The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
+LRESULT CALLBACK TForm3::lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
+    const std::string* whole = nullptr;
+    if (form)
+        whole = line == form->control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
+    switch (message) {
+    case WM_COPY: {
+        DWORD from = 0, to = 0;
+        SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
+            EmptyClipboard();
+            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, whole->size() + 1)) {
+                std::memcpy(GlobalLock(data), whole->c_str(), whole->size() + 1);
+                GlobalUnlock(data);
+                if (!SetClipboardData(CF_TEXT, data))
+                    GlobalFree(data);
+            }
+            CloseClipboard();
+            return 0;
+        }
+        break;
+    }
+    case WM_GETOBJECT:
+        if (whole) {
+            win32::AccessibleFacts facts;
+            facts.role = ROLE_SYSTEM_STATICTEXT;
+            facts.name = *whole;
+            if (const LRESULT answer = win32::AnswerGetObject(line, wParam, lParam, facts))
+                return answer;
+        }
+        break;
+    default:
+        break;
+    }
+    return win32::Comctl().DefSubclassProc(line, message, wParam, lParam);
+}
+
+namespace {
+
+std::wstring wideText(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// A host line ("name: address") that fits the control: the name shortened with an ellipsis, the address whole.
+std::wstring fitHostLine(HWND control, const std::wstring& line) {
+    RECT box;
+    GetClientRect(control, &box);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const auto width = [dc](const std::wstring& text) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    };
+    std::wstring shown = line;
+    if (width(line) > box.right - 1) {
+        const std::size_t split = line.rfind(L": ");
+        const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
+        std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
+        while (!head.empty() && width(head + L"\u2026" + tail) > box.right - 1)
+            head.pop_back();
+        shown = head + L"\u2026" + tail;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return shown;
+}
+
+} // namespace
 
 LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
+        if (id == IDOK && lParam == 0) {
+            // Enter, from the dialog manager, where no button is the default one: it presses the focused
+            // button or link, also where the program put the focus.
+            pressFocused();
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const ClickBinding& b : kClickBindings) {
                 if (id == ChildId(b.control)) {
@@ -387,18 +583,54 @@ LRESULT TForm3::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (Timer1 && Timer1->HandleTimerMessage(wParam))
             return 0;
         break;
+    case WM_GETDPISCALEDSIZE: {
+        // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
+        const layout::FormRow& f = layout::form();
+        *reinterpret_cast<SIZE*>(lParam) =
+            frameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
+        return TRUE;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another resolution (or its resolution changed): every control again from
+        // the layout table at the new scale, in the rectangle the system suggests.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        layOut(HIWORD(wParam));
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+        // Another colour scheme: the common controls learn of it from their parent, and every control is
+        // drawn again in the colours it now takes.
+        for (const layout::Control& c : layout::controls())
+            SendMessageA(control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    case WM_THEMECHANGED:
+        // Another visual style (or none): the buttons place their pictures for it again.
+        for (const layout::Control& c : layout::controls()) {
+            if (layout::KindOf(c.id) == layout::Kind::BitBtn)
+                static_cast<TBitBtn*>(control(c.id))->ShowPictures();
+        }
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        break;
     case WM_ACTIVATE:
         // As a dialog does: the focus goes back to the control that had it, or to the first tab stop.
-        if (LOWORD(wParam) != WA_INACTIVE) {
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            lastFocus_ = focus && IsChild(handle_, focus) ? focus : nullptr;
+            break;
+        } else {
             HWND focus = GetFocus();
             if (!focus || !IsChild(handle_, focus)) {
-                HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE);
-                if (first)
-                    SetFocus(first);
+                HWND back = lastFocus_ && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
+                                ? lastFocus_
+                                : GetNextDlgTabItem(handle_, nullptr, FALSE);
+                if (back)
+                    SetFocus(back);
             }
             return 0;
         }
-        break;
     case WM_CLOSE:
         // Closing ends the message loop; FormDestroy runs when the window is destroyed, with every
         // control still there.
@@ -426,11 +658,62 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    Label4->SetText(text);
+    if (text == hostLine_)
+        return; // the same line again is no news
+    hostLine_ = text;
+    HWND line = control(HostLineControl)->Handle();
+    SetWindowTextW(line, fitHostLine(line, wideText(text)).c_str());
+    if (tooltip_) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = handle_;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.hinst = instance();
+        tool.lpszText = const_cast<char*>(hostLine_.c_str());
+        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    Label5->SetText(text);
+    if (text == comment_)
+        return;
+    comment_ = text;
+    HWND line = control(CommentControl)->Handle();
+    SetWindowTextA(line, text.c_str());
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TForm3::addHostLineTip() {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    win32::Comctl().InitCommonControlsEx(&classes);
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
+    if (!tooltip_)
+        return;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(HostLineControl)->Handle());
+    tool.hinst = instance();
+    tool.lpszText = const_cast<char*>(hostLine_.c_str());
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm3::pressFocused() {
+    HWND focus = GetFocus();
+    if (!focus)
+        return;
+    for (const ClickBinding& b : kClickBindings) {
+        if (focus == control(b.control)->Handle() && IsWindowEnabled(focus)) {
+            invoke(b.handler);
+            return;
+        }
+    }
+    if (focus == control(kLinkControl)->Handle())
+        invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {
@@ -442,10 +725,7 @@ std::string TForm3::Line(int index) const {
 }
 
 void TForm3::AddLine(const std::string& text) {
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    Memo1->AddLine(line);
+    Memo1->AddLine(text);
 }
 
 void TForm3::DeleteLines(int first, int count) {
@@ -469,34 +749,27 @@ void TForm3::FormDestroy() {
 }
 
 void TForm3::BitBtn3Click() {
-    const StartDecision d = DecideStart(ScanState.TrackingOn, Timer1->Enabled());
-    if (d.timer != TimerChange::Leave)
-        Timer1->SetEnabled(d.timer == TimerChange::Start);
-    if (d.caption)
-        BitBtn3->SetText(d.caption);
-    if (d.check)
-        CheckAddress(window());
+    PressStart(window(), *this);
 }
 
 void TForm3::Timer1Timer() {
-    if (DecideTick(ScanState.TrackingOn))
-        CheckAddress(window());
+    TimerTick(window());
 }
 
 void TForm3::BitBtn2Click() {
-    run(OpenOptionsSteps());
+    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn4Click() {
-    run(CloseOptionsSteps());
+    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
 }
 
 void TForm3::BitBtn1Click() {
-    run(OpenAboutSteps());
+    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
 }
 
 void TForm3::AboutOkBtnClick() {
-    run(CloseAboutSteps());
+    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {
@@ -504,42 +777,39 @@ void TForm3::Label7MouseDown() {
     FollowMakerLink(window(), handle_);
 }
 
-void TForm3::run(std::span<const PanelStep> steps) {
-    for (const PanelStep& step : steps) {
-        switch (step.action) {
-        case PanelAction::StopTimer:
-            Timer1->SetEnabled(false);
-            break;
-        case PanelAction::StartTimer:
-            Timer1->SetEnabled(true);
-            break;
-        case PanelAction::Pause:
-            services_.Sleep(PanelPauseMilliseconds);
-            break;
-        case PanelAction::Leave:
-            control(step.control)->SetEnabled(false);
-            control(step.control)->SetVisible(false);
-            break;
-        case PanelAction::Enter:
-            control(step.control)->SetEnabled(true);
-            control(step.control)->SetVisible(true);
-            break;
-        case PanelAction::LoadOptions:
-            CheckBox1->SetChecked(ScanState.TrackingOn);
-            CheckBox2->SetChecked(ScanState.BeepOn);
-            break;
-        case PanelAction::StoreOptions: {
-            const OptionsDecision d = DecideOptions(CheckBox1->Checked(), CheckBox2->Checked());
-            ScanState.TrackingOn = d.trackingOn;
-            BitBtn3->SetText(d.caption);
-            ScanState.BeepOn = d.beepOn;
-            break;
-        }
-        case PanelAction::Focus:
-            SetFocus(control(step.control)->Handle());
-            break;
-        }
-    }
+// ---- FrontEnd ----------------------------------------------------------------------------------------
+
+void TForm3::ShowPanel(ControlId panel, bool shown) {
+    control(panel)->SetEnabled(shown);
+    control(panel)->SetVisible(shown);
+}
+
+bool TForm3::TimerRunning() const {
+    return Timer1->Enabled();
+}
+
+void TForm3::SetTimerRunning(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+bool TForm3::BoxChecked(ControlId box) const {
+    return static_cast<TCheckBox*>(control(box))->Checked();
+}
+
+void TForm3::SetBoxChecked(ControlId box, bool checked) {
+    static_cast<TCheckBox*>(control(box))->SetChecked(checked);
+}
+
+void TForm3::SetStartCaption(const char* caption) {
+    BitBtn3->SetText(caption);
+}
+
+void TForm3::Focus(ControlId id) {
+    SetFocus(control(id)->Handle());
+}
+
+void TForm3::Pause(unsigned milliseconds) {
+    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

@@ -8,26 +8,41 @@
 #include "core/views.h"
 #include "core/window.h"
 #include "frontends/win32/controls.h"
+#include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
+#include "ui/frontend.h"
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
-#include <memory>
 #include <span>
 #include <string>
 
 namespace wenlo {
 
-struct PanelStep;
+namespace win32::detail {
+/// Destroys the main window after unhooking it from its object, so that none of the messages of its
+/// destruction reaches an object that is going or gone.
+void destroyFormWindow(HWND window);
+} // namespace win32::detail
 
-class TForm3 : public AddressView, public LogView {
+class TForm3 : public AddressView, public LogView, public FrontEnd {
 public:
+    /// How the window makes each of its controls: CreateWindowExA with these arguments, place and size
+    /// left to the layout; tests may make one fail.
+    using CreateChild = std::function<HWND(ControlId id, DWORD exStyle, const char* windowClass, const char* caption,
+                                           DWORD style, HWND parent, int childId)>;
+    static CreateChild SystemCreateChild();
+
     /// Creates the window (not yet shown) and everything in it on the given services, then runs FormCreate.
-    /// timerApi: how Timer1 reaches SetTimer/KillTimer (the system's by default).
-    explicit TForm3(Services services = {}, TTimer::Api timerApi = TTimer::SystemApi());
+    /// timerApi: how Timer1 reaches SetTimer/KillTimer (the system's by default). When something cannot be
+    /// made, the constructor throws and leaves nothing behind: no window, no GDI object.
+    explicit TForm3(Services services = {}, TTimer::Api timerApi = TTimer::SystemApi(),
+                    CreateChild createChild = SystemCreateChild());
     /// Runs FormDestroy and destroys the window with its controls.
     ~TForm3() override;
     TForm3(const TForm3&) = delete;
@@ -58,6 +73,10 @@ public:
     HWND Handle() const {
         return handle_;
     }
+    /// The scale the window is laid out at now (its screen's pixels per inch and the font's text height).
+    const win32::Scale& scale() const {
+        return scale_;
+    }
     /// The control with that id (null for ControlId::Form).
     TControl* control(ControlId id) const;
     /// The window's child-window id of a control (its ControlId plus FirstControlId).
@@ -78,27 +97,54 @@ public:
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 
+    // FrontEnd: what the program's steps do with the window.
+    void ShowPanel(ControlId panel, bool shown) override;
+    bool TimerRunning() const override;
+    void SetTimerRunning(bool on) override;
+    bool BoxChecked(ControlId box) const override;
+    void SetBoxChecked(ControlId box, bool checked) override;
+    void SetStartCaption(const char* caption) override;
+    void Focus(ControlId control) override;
+    void Pause(unsigned milliseconds) override;
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK linkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     /// Runs a handler; an exception that escapes it goes to the application's error message.
     void invoke(void (TForm3::*handler)());
 
-    void applyLayout();
     void createControl(const layout::Control& c);
     void orderTabStops();
+    /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
+    /// with fonts and pictures made for it.
+    void layOut(int pixelsPerInch);
+    void makePictures(const layout::Control& c, TBitBtn& button) const;
+    /// The window's outer size at a scale.
+    SIZE frameSize(const win32::Scale& scale) const;
+    static LRESULT CALLBACK lineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    void addHostLineTip();
+    /// Enter: presses the focused button or link.
+    void pressFocused();
     HFONT font(const layout::Font& f);
-    void run(std::span<const PanelStep> steps);
 
     Services services_;
     platform::RegionalSettings regional_;
-    HWND handle_ = nullptr;
+    CreateChild createChild_;
     win32::Scale scale_;
-    /// The fonts made for the layout's fonts, each once; deleted with the window.
-    std::vector<std::pair<layout::Font, HFONT>> fonts_;
-    HICON icon_ = nullptr;
-    HICON smallIcon_ = nullptr;
+    /// The fonts made for the layout's fonts at the scale, each once.
+    std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
+    win32::IconHandle icon_;
+    win32::IconHandle smallIcon_;
+    /// The control that had the focus when the window was last deactivated.
+    HWND lastFocus_ = nullptr;
+    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
+    /// that shows the whole host line.
+    std::string hostLine_, comment_;
+    HWND tooltip_ = nullptr;
+    HWND handle_ = nullptr;
+    /// The window, last: it goes first, with its controls, before what they use (fonts, pictures).
+    win32::Owned<HWND, win32::detail::destroyFormWindow> window_;
 };
 
 } // namespace wenlo

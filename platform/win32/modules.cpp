@@ -12,13 +12,41 @@ thread_local std::string lastFailure;
 
 } // namespace
 
+namespace {
+
+bool hasFolder(const char* fileName) {
+    for (const char* c = fileName; *c; ++c) {
+        if (*c == '\\' || *c == '/' || *c == ':')
+            return true;
+    }
+    return false;
+}
+
+// A system module named without a folder comes from System32 only: never from the program's folder (often
+// Downloads, where anyone's DLL may lie) or the current folder. Where the flag is unknown (Windows 7 without
+// its loader update) the module is named by its full path in System32 instead.
+::HMODULE loadSystemModule(const char* fileName) {
+    if (::HMODULE module = ::LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return module;
+    if (::GetLastError() != ERROR_INVALID_PARAMETER)
+        return nullptr;
+    char folder[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryA(folder, sizeof folder);
+    if (n == 0 || n >= sizeof folder)
+        return nullptr;
+    const std::string path = std::string(folder, n) + "\\" + fileName;
+    return ::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+} // namespace
+
 HMODULE LoadLibraryA(const char* fileName) {
     lastFailure.clear();
     if (!fileName || !*fileName) {
         lastFailure = "no module name";
         return nullptr;
     }
-    if (HMODULE module = ::LoadLibraryA(fileName))
+    if (HMODULE module = hasFolder(fileName) ? ::LoadLibraryA(fileName) : loadSystemModule(fileName))
         return module;
     const DWORD error = ::GetLastError();
     char text[512] = {};

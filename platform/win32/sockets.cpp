@@ -1,8 +1,9 @@
 #include "platform/sockets.h"
 
-// Windows Sockets 1.1, imported from wsock32.
+// Windows Sockets, asked for version 1.1, imported from ws2_32: a DLL that Windows loads from System32 only
+// (a known DLL), where wsock32 would be looked for in the program's folder first.
+#include <winsock2.h>
 #include <windows.h>
-#include <winsock.h>
 
 #include <algorithm>
 #include <cstring>

@@ -76,6 +76,11 @@ TEST_F(Check, ShowsLogsAndBeepsOnAChangedAddress) {
     EXPECT_EQ(rec.beeps, 2);
     EXPECT_EQ(address.comment, "Not connected (Local)");
     EXPECT_EQ(address.caption, "[127.0.0.1] Wenlo 1.01");
+
+    // The host line names the host as the lookup's answer does, not as it was asked for.
+    host.officialName = "office-pc.corp.example";
+    CheckAddress(window());
+    EXPECT_EQ(address.hostLine, "office-pc.corp.example: 127.0.0.1");
 }
 
 TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {

@@ -3,6 +3,7 @@
 #include "inspect/adapters.h"
 #include "inspect/address.h"
 #include "platform/iphlpapi.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,40 @@ TEST(AdapterBlocks, TextWithoutZeroByteEndsAtItsField) {
     lines.clear();
     EXPECT_EQ(WriteAdapterBlocks(&r, sizeof r - 1, [&](const std::string& l) { lines.push_back(l); }), 0u);
     EXPECT_TRUE(lines.empty());
+}
+
+TEST(AdapterBlocks, AFullFieldEndsAtItsLastWholeUtf8Character) {
+    // 130 ASCII bytes, then "ü" (C3 BC) cut after its lead byte and the field's last byte a 3-byte lead.
+    IP_ADAPTER_INFO r = record(Adapter{});
+    std::memset(r.Description, 'D', sizeof r.Description);
+    std::memcpy(r.Description + 128, "\xC3\xBC\xC3\xE2", 4);
+    r.Next = nullptr;
+    std::vector<std::string> lines;
+    ASSERT_EQ(WriteAdapterBlocks(&r, sizeof r, [&](const std::string& l) { lines.push_back(l); }), 1u);
+    EXPECT_EQ(lines[2], "Adapter Desc: " + std::string(128, 'D') + "\xC3\xBC\xC3");
+}
+
+TEST(Texts, WholeCharactersLeavesOutOnlyASequenceCutAtTheEnd) {
+    struct Row {
+        const char* text;
+        const char* whole;
+    };
+    const Row rows[] = {
+        {"", ""},
+        {"office-pc", "office-pc"},
+        {"b\xC3\xBCro-pc", "b\xC3\xBCro-pc"},       // ü inside
+        {"b\xC3\xBC", "b\xC3\xBC"},                 // whole 2-byte sequence at the end
+        {"b\xC3", "b"},                             // its lead byte alone
+        {"x\xE2\x82\xAC", "x\xE2\x82\xAC"},         // € whole
+        {"x\xE2\x82", "x"},                         // € cut after two bytes
+        {"x\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80"}, // 4-byte sequence whole
+        {"x\xF0\x9F\x98", "x"},                     // and cut
+        {"caf\xE9", "caf"},                         // a last byte that can only lead is taken for a cut one
+        {"\x80\x80", "\x80\x80"},                   // continuation bytes without a lead stay
+        {"a\xC3\xBC\xBC", "a\xC3\xBC\xBC"},         // and so does one too many
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(WholeCharacters(row.text), std::string_view(row.whole)) << row.text;
 }
 
 TEST_F(Report, CheckEndsWithTheReport) {

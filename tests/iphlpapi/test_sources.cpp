@@ -306,7 +306,8 @@ TEST(IphlpapiSources, LeaseArithmetic) {
         {"ordinary", 1739948889, 3600, 1739945289},
         {"longest lease", 5000000000, 4294967295, 705032705},
         {"start at the epoch", 3600, 3600, 0},
-        {"start before the epoch", 3600, 3601, -1},
+        // A start well before the epoch: one second before it would be -1, the same as "none".
+        {"start before the epoch", 3600, 3700, -1},
         {"smallest epoch, largest lease", kMin, kMax, -1},
         {"largest epoch, smallest lease", kMax, kMin, -1},
         {"negative lease", 1739948889, -5, -1},

@@ -65,6 +65,14 @@ TEST_F(EventLog, EntryIsStampColonText) {
     EXPECT_EQ(log.reveals, 2); // each entry shows the log; a plain line does not
 }
 
+// A text with line breaks (a host name, an adapter's description, an error text) stays one line.
+TEST_F(EventLog, LineBreaksInATextBecomeBlanks) {
+    LogEvent(window(), "no\r\nentry\rpoint\n");
+    LogLine(log, "\nAdapter Desc: Fast\r\nEthernet");
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet"}));
+}
+
 // Each entry first removes lines 1 to 11, again and again, until the log holds at most 70 lines.
 TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
     const struct {
@@ -82,9 +90,14 @@ TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
         SCOPED_TRACE("a log of " + std::to_string(row.before) + " lines");
         log.lines.clear();
         fill(row.before);
+        log.deletions.clear();
         LogEvent(window(), "new");
         ASSERT_EQ(log.LineCount(), row.after);
-        EXPECT_EQ(row.before - row.trims * LogTrimCount + 1, row.after);
+        // Every trim's lines go in one deletion from line 1, as the controls take it in one edit.
+        std::vector<std::pair<int, int>> deletions;
+        if (row.trims > 0)
+            deletions.emplace_back(1, row.trims * LogTrimCount);
+        EXPECT_EQ(log.deletions, deletions);
         EXPECT_EQ(log.lines.front(), "line 0"); // line 0 survives every trim
         EXPECT_EQ(log.lines.back(), "5/13/2010 9:05:07 AM: new");
         if (row.before > 1) {

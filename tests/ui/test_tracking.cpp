@@ -1,88 +1,84 @@
-// START, the timer's tick, Options and About, on the core's decisions carried out by a front end on paper:
-// the flags, the timer, START's caption, which panels are shown and where the focus is.
+// START, the timer's tick, Options and About as the program carries them out (ui/frontend.h), on a window
+// on paper: the flags, the timer, START's caption, which panel is shown, where the focus goes and when the
+// window pauses.
 
 #include "core/layout.h"
-#include "core/scanstate.h"
+#include "fixtures/core_fixture.h"
 #include "inspect/tracking.h"
-#include "ui/panels.h"
+#include "ui/frontend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace wenlo;
+using namespace wenlo::test;
 
 namespace {
 
-struct PaperFrontEnd {
-    TScanState state;
+/// A window on paper: what the steps did to it, and each call in order.
+class PaperWindow : public FrontEnd {
+public:
     bool timer = false;
     std::string caption = StartCaption;
-    int checks = 0;
-    bool trackingBox = false, beepBox = false;
+    std::map<ControlId, bool> boxes = {{ControlId::CheckBox1, false}, {ControlId::CheckBox2, false}};
     std::map<ControlId, bool> shown = {
         {ControlId::MainPanel, true}, {ControlId::OptionsPanel, false}, {ControlId::AboutPanel, false}};
     ControlId focus = ControlId::Form;
-    int pauses = 0;
+    std::vector<std::string> calls;
 
-    void start() {
-        const StartDecision d = DecideStart(state.TrackingOn, timer);
-        if (d.timer != TimerChange::Leave)
-            timer = d.timer == TimerChange::Start;
-        if (d.caption)
-            caption = d.caption;
-        checks += d.check ? 1 : 0;
+    void ShowPanel(ControlId panel, bool on) override {
+        shown.at(panel) = on;
+        calls.push_back(std::string(on ? "show " : "hide ") + ControlName(panel));
     }
+    bool TimerRunning() const override { return timer; }
+    void SetTimerRunning(bool on) override {
+        timer = on;
+        calls.push_back(on ? "timer on" : "timer off");
+    }
+    bool BoxChecked(ControlId box) const override { return boxes.at(box); }
+    void SetBoxChecked(ControlId box, bool on) override {
+        boxes.at(box) = on;
+        calls.push_back(std::string(ControlName(box)) + (on ? " ticked" : " cleared"));
+    }
+    void SetStartCaption(const char* text) override {
+        caption = text;
+        calls.push_back(std::string("caption ") + text);
+    }
+    void Focus(ControlId id) override {
+        focus = id;
+        calls.push_back(std::string("focus ") + ControlName(id));
+    }
+    void Pause(unsigned ms) override { calls.push_back("pause " + std::to_string(ms)); }
+};
+
+/// The window on paper with the core's state, services and views.
+struct Session : CoreFixture {
+    PaperWindow paper;
+
+    /// Checks so far: each writes the host line and then "ADAPTERS INFO:  ".
+    long checks() const {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& l) { return l.ends_with("ADAPTERS INFO:  "); });
+    }
+    void start() { PressStart(window(), paper); }
     // A tick arrives only while the timer runs.
     void tick() {
-        if (timer && DecideTick(state.TrackingOn))
-            ++checks;
+        if (paper.timer)
+            TimerTick(window());
     }
     void run(std::span<const PanelStep> steps) {
-        for (const PanelStep& step : steps) {
-            switch (step.action) {
-            case PanelAction::StopTimer:
-                timer = false;
-                break;
-            case PanelAction::StartTimer:
-                timer = true;
-                break;
-            case PanelAction::Pause:
-                ++pauses;
-                break;
-            case PanelAction::Leave:
-                shown.at(step.control) = false;
-                break;
-            case PanelAction::Enter:
-                shown.at(step.control) = true;
-                break;
-            case PanelAction::LoadOptions:
-                trackingBox = state.TrackingOn;
-                beepBox = state.BeepOn;
-                break;
-            case PanelAction::StoreOptions: {
-                const OptionsDecision d = DecideOptions(trackingBox, beepBox);
-                state.TrackingOn = d.trackingOn;
-                state.BeepOn = d.beepOn;
-                caption = d.caption;
-                break;
-            }
-            case PanelAction::Focus:
-                focus = step.control;
-                break;
-            }
-        }
+        RunPanelSteps(steps, state, paper);
         // One panel is shown after every switch, and the focus is on a control of it.
-        int visible = 0;
-        for (const auto& [panel, on] : shown)
-            visible += on ? 1 : 0;
-        EXPECT_EQ(visible, 1);
-        EXPECT_TRUE(shown.at(layout::controls()[static_cast<std::size_t>(focus)].parent));
+        EXPECT_EQ(std::count_if(paper.shown.begin(), paper.shown.end(), [](const auto& p) { return p.second; }), 1);
+        EXPECT_TRUE(paper.shown.at(layout::controls()[static_cast<std::size_t>(paper.focus)].parent));
     }
     void options(bool tracking) {
         run(OpenOptionsSteps());
-        trackingBox = tracking;
+        paper.boxes.at(ControlId::CheckBox1) = tracking;
         run(CloseOptionsSteps());
     }
     void about() {
@@ -136,47 +132,78 @@ TEST(Tracking, ModesAndEvents) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PaperFrontEnd f;
+        Session s;
         switch (row.mode) {
         case OneShot:
             break;
         case TrackingStopped:
-            f.options(true);
+            s.options(true);
             break;
         case TrackingRunning:
-            f.options(true);
-            f.start();
+            s.options(true);
+            s.start();
             break;
         case OneShotTimerIdle:
-            f.about();
+            s.about();
             break;
         case RunningViaAbout:
-            f.options(true);
-            f.about();
+            s.options(true);
+            s.about();
             break;
         }
-        ASSERT_EQ(f.checks, 0);
+        ASSERT_EQ(s.checks(), 0);
         switch (row.event) {
         case Start:
-            f.start();
+            s.start();
             break;
         case Tick:
-            f.tick();
+            s.tick();
             break;
         case OptionsBoxCleared:
-            f.options(false);
+            s.options(false);
             break;
         case OptionsBoxTicked:
-            f.options(true);
+            s.options(true);
             break;
         case AboutThenOk:
-            f.about();
+            s.about();
             break;
         }
-        EXPECT_EQ(bool(f.state.TrackingOn), row.tracking);
-        EXPECT_EQ(f.timer, row.timer);
-        EXPECT_EQ(f.caption, row.caption);
-        EXPECT_EQ(f.checks, row.checks);
-        EXPECT_TRUE(f.shown.at(ControlId::MainPanel));
+        EXPECT_EQ(bool(s.state.TrackingOn), row.tracking);
+        EXPECT_EQ(s.paper.timer, row.timer);
+        EXPECT_EQ(s.paper.caption, row.caption);
+        EXPECT_EQ(s.checks(), row.checks);
+        EXPECT_TRUE(s.paper.shown.at(ControlId::MainPanel));
     }
+}
+
+// Each switch in order: the pauses fall between stopping the timer (or leaving About) and changing the
+// panels, and the focus goes to one exact button of the panel shown.
+TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
+    Session s;
+    s.state.BeepOn = 1;
+    s.run(OpenOptionsSteps());
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer off", "pause 50", "hide MainPanel", "show OptionsPanel",
+                                                       "CheckBox1 cleared", "CheckBox2 ticked", "focus BitBtn4"}));
+    s.paper.calls.clear();
+    s.paper.boxes.at(ControlId::CheckBox1) = true;
+    s.paper.boxes.at(ControlId::CheckBox2) = false;
+    s.run(CloseOptionsSteps());
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"caption START Scan", "pause 50", "hide OptionsPanel",
+                                                       "show MainPanel", "focus BitBtn2"}));
+    EXPECT_EQ(s.state.TrackingOn, 1);
+    EXPECT_EQ(s.state.BeepOn, 0);
+    s.paper.calls.clear();
+    s.run(OpenAboutSteps());
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer off", "pause 50", "hide MainPanel", "show AboutPanel",
+                                                       "focus AboutOkBtn"}));
+    s.paper.calls.clear();
+    s.run(CloseAboutSteps());
+    EXPECT_EQ(s.paper.calls,
+              (std::vector<std::string>{"hide AboutPanel", "pause 50", "show MainPanel", "timer on", "focus BitBtn1"}));
+    // START with tracking on: the timer first, then the caption; no pause.
+    s.paper.calls.clear();
+    s.paper.timer = false;
+    s.start();
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer on", "caption Stop Scan"}));
 }

@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,15 +38,16 @@ void setLogPixels(DWORD ppi) {
 /// A running wenlo.exe and its main window.
 class Program {
 public:
-    /// Starts the program; showCommand: the start-up show command it is given, or -1 for none.
-    explicit Program(int showCommand = -1) {
+    /// Starts the program; showCommand: the start-up show command it is given, or -1 for none; exe: the
+    /// file started.
+    explicit Program(int showCommand = -1, const std::string& exe = WENLO_EXE) {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (showCommand >= 0) {
             si.dwFlags = STARTF_USESHOWWINDOW;
             si.wShowWindow = static_cast<WORD>(showCommand);
         }
-        std::string command = "\"" WENLO_EXE "\"";
+        std::string command = "\"" + exe + "\"";
         started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
         if (!started_)
             return;
@@ -102,6 +105,60 @@ private:
     HWND window_ = nullptr;
 };
 
+/// The DLLs an executable imports, as its import table names them (in lower case).
+std::vector<std::string> importedDlls(const char* file) {
+    std::vector<std::string> names;
+    std::FILE* f = std::fopen(file, "rb");
+    if (!f)
+        return names;
+    std::vector<unsigned char> image;
+    unsigned char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        image.insert(image.end(), buffer, buffer + n);
+    std::fclose(f);
+    auto at = [&](std::size_t offset, std::size_t size) { return offset + size <= image.size(); };
+    if (!at(0, sizeof(IMAGE_DOS_HEADER)))
+        return names;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    if (!at(static_cast<std::size_t>(dos->e_lfanew), sizeof(IMAGE_NT_HEADERS)))
+        return names;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+    const auto* sections = IMAGE_FIRST_SECTION(nt);
+    // A relative virtual address as an offset in the file, through the section that holds it.
+    auto offsetOf = [&](DWORD rva) -> std::size_t {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& s = sections[i];
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
+                return rva - s.VirtualAddress + s.PointerToRawData;
+        }
+        return image.size();
+    };
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (std::size_t d = offsetOf(imports.VirtualAddress); at(d, sizeof(IMAGE_IMPORT_DESCRIPTOR));
+         d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.data() + d);
+        if (descriptor->Name == 0)
+            break;
+        const std::size_t name = offsetOf(descriptor->Name);
+        std::string dll;
+        for (std::size_t i = name; i < image.size() && image[i]; ++i)
+            dll += static_cast<char>(std::tolower(image[i]));
+        names.push_back(dll);
+    }
+    return names;
+}
+
+/// The address of the wine session's network namespace, or null (the test is then skipped or failed).
+const char* namespaceAddress() {
+    const char* address = std::getenv("WENLO_WINE_ADDRESS");
+    return address && *address ? address : nullptr;
+}
+
+bool namespaceRequired() {
+    const char* required = std::getenv("WENLO_REQUIRE_NETNS");
+    return required && std::string(required) == "1";
+}
+
 RECT placeOf(HWND w) {
     RECT r;
     GetWindowRect(w, &r);
@@ -111,12 +168,12 @@ RECT placeOf(HWND w) {
 
 } // namespace
 
-TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
+TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
     struct Row {
         DWORD ppi;
         int textHeight; ///< 0: measured here for the rule's font height
     };
-    const Row rows[] = {{120, 16}, {144, 0}};
+    const Row rows[] = {{96, 0}, {120, 16}, {144, 0}, {192, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.ppi);
         setLogPixels(row.ppi);
@@ -133,13 +190,22 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf120And144PixelsPerInch) {
         EXPECT_EQ(client.right, scaled(794));
         EXPECT_EQ(client.bottom, scaled(316));
         for (const layout::Control& c : layout::controls()) {
-            if (!c.autoSize) {
-                const RECT r = placeOf(program.control(c.id));
-                EXPECT_EQ(r.left, scaled(c.left)) << ControlName(c.id);
-                EXPECT_EQ(r.top, scaled(c.top)) << ControlName(c.id);
-                EXPECT_EQ(r.right - r.left, scaled(c.width)) << ControlName(c.id);
-                EXPECT_EQ(r.bottom - r.top, scaled(c.height)) << ControlName(c.id);
-            }
+            SCOPED_TRACE(ControlName(c.id));
+            const RECT r = placeOf(program.control(c.id));
+            RECT parent;
+            GetClientRect(GetParent(program.control(c.id)), &parent);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)
+                << "inside its parent";
+            if (c.autoSize)
+                continue;
+            EXPECT_EQ(r.left, scaled(c.box.left));
+            EXPECT_EQ(r.top, scaled(c.box.top));
+            EXPECT_EQ(r.right - r.left, scaled(c.box.width));
+            const layout::Kind kind = layout::KindOf(c.id);
+            if (kind == layout::Kind::Label || kind == layout::Kind::StaticText || kind == layout::Kind::CheckBox)
+                EXPECT_GE(r.bottom - r.top, scaled(c.box.height)) << "one line at least";
+            else
+                EXPECT_EQ(r.bottom - r.top, scaled(c.box.height));
         }
         EXPECT_EQ(program.Close(), 0u);
     }
@@ -160,6 +226,14 @@ TEST(Program, TheExecutableCarriesItsVersionAndIcon) {
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\ProductVersion",
                                reinterpret_cast<void**>(&text), &length));
     EXPECT_STREQ(text, "1.01");
+    for (const auto& [name, expected] : {std::pair{"CompanyName", "The Wenlo developers"},
+                                         std::pair{"LegalCopyright", "Copyright (C) The Wenlo developers"}}) {
+        text = nullptr;
+        EXPECT_TRUE(VerQueryValueA(info.data(), (std::string("\\StringFileInfo\\040904E4\\") + name).c_str(),
+                                   reinterpret_cast<void**>(&text), &length))
+            << name;
+        EXPECT_STREQ(text ? text : "", expected) << name;
+    }
 
     HMODULE image = LoadLibraryExA(WENLO_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -168,10 +242,31 @@ TEST(Program, TheExecutableCarriesItsVersionAndIcon) {
     ASSERT_NE(manifest, nullptr);
     const std::string xml(static_cast<const char*>(LockResource(LoadResource(image, manifest))),
                           SizeofResource(image, manifest));
-    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             "level=\"asInvoker\" uiAccess=\"false\"", ">true</dpiAware>"})
+    for (const char* part :
+         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\" uiAccess=\"false\"",
+          ">true</dpiAware>", ">PerMonitorV2, system</dpiAwareness>", ">UTF-8</activeCodePage>"})
         EXPECT_NE(xml.find(part), std::string::npos) << part;
     FreeLibrary(image);
+}
+
+TEST(Program, TheReleaseFileIsStrippedAndAtMost400KB) {
+    std::FILE* f = std::fopen(WENLO_EXE, "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> image(1 << 20);
+    image.resize(std::fread(image.data(), 1, image.size(), f));
+    std::fclose(f);
+    EXPECT_LE(image.size(), 400u * 1024u);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+    EXPECT_NE(nt->FileHeader.Characteristics & IMAGE_FILE_DEBUG_STRIPPED, 0) << "symbols";
+    EXPECT_EQ(nt->FileHeader.PointerToSymbolTable, 0u) << "a symbol table";
+    const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+        // Long section names (.debug_info and the like) are "/<offset>" into the symbols' string table.
+        const std::string name(reinterpret_cast<const char*>(sections[i].Name),
+                               strnlen(reinterpret_cast<const char*>(sections[i].Name), IMAGE_SIZEOF_SHORT_NAME));
+        EXPECT_FALSE(name.starts_with(".debug") || name.starts_with("/")) << name;
+    }
 }
 
 TEST(Program, TheWindowOpensAsTheStartUpShowCommandAsks) {
@@ -221,18 +316,9 @@ TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
     EXPECT_EQ(program.Close(), 0u);
 }
 
-TEST(Program, StartOnTheRealIpHelperShowsTheNamespacesOneAdapter) {
-    const char* address = std::getenv("WENLO_WINE_ADDRESS");
-    if (!address || !*address) {
-        const char* required = std::getenv("WENLO_REQUIRE_NETNS");
-        if (required && std::string(required) == "1")
-            FAIL() << "WENLO_REQUIRE_NETNS=1 but the wine session has no network namespace (scripts/wine-session.sh as "
-                      "root)";
-        GTEST_SKIP() << "not in the wine session's network namespace (scripts/wine-session.sh as root)";
-    }
-    ASSERT_STREQ(address, "10.77.0.5");
-
-    Program program;
+/// START on the real IP Helper in the session's namespace: the caption, the labels and the report of the
+/// one adapter.
+void expectStartReportsTheNamespacesAdapter(const Program& program) {
     ASSERT_NE(program.window(), nullptr) << "wenlo.exe showed no window";
     EXPECT_EQ(windowText(program.window()), "Wenlo1");
     EXPECT_EQ(windowText(program.control(ControlId::Label4)), "Not  Defined");
@@ -241,6 +327,14 @@ TEST(Program, StartOnTheRealIpHelperShowsTheNamespacesOneAdapter) {
     EXPECT_EQ(windowText(program.window()), "[10.77.0.5] Wenlo 1.01");
     const std::string hostLine = windowText(program.control(ControlId::Label4));
     EXPECT_TRUE(hostLine.size() > 12 && hostLine.ends_with(": 10.77.0.5")) << hostLine;
+    if (const char* name = std::getenv("WENLO_WINE_HOSTNAME"); name && *name) {
+        // The session's computer name, "büro-pc" (UTF-8 on Linux), reaches the label whole (read here as
+        // UTF-16).
+        wchar_t wide[64] = {};
+        SendMessageTimeoutW(program.control(ControlId::Label4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(wide),
+                            SMTO_ABORTIFHUNG, 30000, nullptr);
+        EXPECT_EQ(std::wstring(wide), L"b\u00FCro-pc: 10.77.0.5");
+    }
     EXPECT_EQ(windowText(program.control(ControlId::Label5)), "Probably Grey (LAN)");
 
     const std::string log = windowText(program.control(ControlId::Memo1));
@@ -260,5 +354,90 @@ TEST(Program, StartOnTheRealIpHelperShowsTheNamespacesOneAdapter) {
     EXPECT_TRUE(has("IP Mask: 255.255.255.0")) << log;
     EXPECT_TRUE(has("Gateway: 10.77.0.1")) << log;
     EXPECT_EQ(report.back(), "==========================================");
+}
+
+#define WENLO_REQUIRE_NAMESPACE()                                                                                      \
+    do {                                                                                                               \
+        if (!namespaceAddress()) {                                                                                     \
+            if (namespaceRequired())                                                                                   \
+                FAIL() << "WENLO_REQUIRE_NETNS=1 but the wine session has no network namespace "                       \
+                          "(scripts/wine-session.sh as root)";                                                         \
+            GTEST_SKIP() << "not in the wine session's network namespace (scripts/wine-session.sh as root)";           \
+        }                                                                                                              \
+        ASSERT_STREQ(namespaceAddress(), "10.77.0.5");                                                                 \
+    } while (false)
+
+TEST(Program, StartOnTheRealIpHelperShowsTheNamespacesOneAdapter) {
+    WENLO_REQUIRE_NAMESPACE();
+    Program program;
+    expectStartReportsTheNamespacesAdapter(program);
     EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST(Program, ImportsOnlyDllsThatWindowsLoadsFromSystem32) {
+    // Windows 10's known DLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs): the
+    // loader takes these from System32 whatever lies beside the program. The program's other modules are
+    // loaded at run time from System32 by name.
+    const std::vector<std::string> known = {
+        "advapi32.dll", "clbcatq.dll",  "combase.dll", "comdlg32.dll", "gdi32.dll",    "gdiplus.dll", "imagehlp.dll",
+        "imm32.dll",    "kernel32.dll", "msctf.dll",   "msvcrt.dll",   "normaliz.dll", "nsi.dll",     "ole32.dll",
+        "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",  "sechost.dll",  "setupapi.dll", "shcore.dll",  "shell32.dll",
+        "shlwapi.dll",  "user32.dll",   "wldap32.dll", "ws2_32.dll"};
+    const std::vector<std::string> imported = importedDlls(WENLO_EXE);
+    ASSERT_FALSE(imported.empty()) << "no import table read from " << WENLO_EXE;
+    for (const std::string& dll : imported)
+        EXPECT_NE(std::find(known.begin(), known.end(), dll), known.end()) << dll << " is no known DLL";
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "ws2_32.dll"), imported.end());
+}
+
+TEST(Program, DllsPlantedBesideTheProgramAreNotLoaded) {
+    WENLO_REQUIRE_NAMESPACE();
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "wenlo-planted-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string exe = folder + "\\wenlo.exe";
+    ASSERT_TRUE(CopyFileA(WENLO_EXE, exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(PLANTED_IPHLPAPI, (folder + "\\Iphlpapi.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(PLANTED_WSOCK32, (folder + "\\WSOCK32.dll").c_str(), FALSE));
+    auto markers = [&] {
+        std::vector<std::string> found;
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA((folder + "\\*.loaded").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                found.emplace_back(entry.cFileName);
+            while (FindNextFileA(search, &entry));
+            FindClose(search);
+        }
+        return found;
+    };
+    // A planted DLL that is loaded leaves its marker (shown here on a copy under a name of its own).
+    const std::string probe = folder + "\\probe.dll";
+    ASSERT_TRUE(CopyFileA(PLANTED_WSOCK32, probe.c_str(), FALSE));
+    HMODULE loaded = LoadLibraryA(probe.c_str());
+    ASSERT_NE(loaded, nullptr);
+    FreeLibrary(loaded);
+    EXPECT_EQ(markers(), std::vector<std::string>{"probe.dll.loaded"});
+    DeleteFileA((probe + ".loaded").c_str());
+    DeleteFileA(probe.c_str());
+
+    // Under wine, the test is run with wine told to take these DLLs from the program's folder before its own,
+    // as Windows does (WENLO_WINE_DLL_OVERRIDES in the test's registration).
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) {
+        char overrides[1024] = {};
+        GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+        ASSERT_NE(std::string(overrides).find("iphlpapi,wsock32=n,b"), std::string::npos)
+            << "wine is not told to search the program's folder first: " << overrides;
+    }
+    {
+        Program program(-1, exe);
+        expectStartReportsTheNamespacesAdapter(program);
+        EXPECT_EQ(program.Close(), 0u);
+    }
+    EXPECT_EQ(markers(), std::vector<std::string>{});
+
+    for (const char* file : {"wenlo.exe", "Iphlpapi.dll", "WSOCK32.dll", "Iphlpapi.dll.loaded", "WSOCK32.dll.loaded"})
+        DeleteFileA((folder + "\\" + file).c_str());
+    RemoveDirectoryA(folder.c_str());
 }

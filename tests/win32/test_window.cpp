@@ -5,12 +5,18 @@
 #include "fixtures/fake_services.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
 #include "frontends/win32/application.h"
+#include "frontends/win32/pictures.h"
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
 #include "inspect/address.h"
+#include "log/eventlog.h"
+#include "ui/readers.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -72,6 +78,91 @@ std::vector<std::string> linesOf(const std::string& text) {
     if (start < text.size())
         lines.push_back(text.substr(start));
     return lines;
+}
+
+/// A control whose box is at least one line of its font high (labels, static texts, check boxes), where
+/// the layout's box at a scale would cut its caption.
+bool holdsOneLine(const layout::Control& c) {
+    const layout::Kind kind = layout::KindOf(c.id);
+    return kind == layout::Kind::Label || kind == layout::Kind::StaticText || kind == layout::Kind::CheckBox;
+}
+
+/// The last column in which a label draws its caption when it has room to spare (50 px more, for the
+/// painting only), or -1 for none: a caption drawn whole ends left of the label's own width.
+int paintedRight(HWND label) {
+    RECT r;
+    GetClientRect(label, &r);
+    const int width = r.right + 50, height = r.bottom;
+    SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    SendMessageA(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF background = GetPixel(dc, width - 1, 0);
+    int last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = last + 1; x < width; ++x)
+            if (GetPixel(dc, x, y) != background)
+                last = x;
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    SetWindowPos(label, nullptr, 0, 0, r.right, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return last;
+}
+
+/// The image list a button shows (BCM_GETIMAGELIST).
+HIMAGELIST shownPictures(HWND button) {
+    BUTTON_IMAGELIST shown{};
+    SendMessageA(button, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&shown));
+    return shown.himl;
+}
+
+/// The side of a button's picture at a scale: the layout's side scaled, within the button's height less
+/// an edge of 2 px (scaled) above and below.
+int pictureSide(const win32::Scale& scale, const layout::Control& c) {
+    const int edge = std::max(2, scale(2));
+    return std::min(scale(c.picture.side), scale(c.box.height) - 2 * edge);
+}
+
+/// The colour at x, y of an image list's picture drawn on a square of colour under.
+COLORREF drawnOn(HIMAGELIST list, COLORREF under, int x, int y) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 64);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, 64, 64};
+    HBRUSH brush = CreateSolidBrush(under);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+    const COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    return c;
+}
+
+/// Every pixel of a control as it paints itself (WM_PRINT).
+void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
+    RECT r;
+    GetWindowRect(w, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    SendMessageA(w, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            visit(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
 }
 
 platform::IP_ADAPTER_INFO adapterRecord() {
@@ -166,7 +257,7 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
             expectedClass = "Button";
             break;
         default:
-            expectedClass = "Static";
+            expectedClass = IsSelectableLine(c.id) ? "Edit" : "Static"; // the two lines that can be copied
             break;
         }
         EXPECT_EQ(_stricmp(className(w).c_str(), expectedClass), 0) << className(w);
@@ -175,12 +266,19 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         EXPECT_EQ(IsWindowEnabled(w) != FALSE, c.enabled);
 
         const RECT r = placeOf(w);
-        EXPECT_EQ(r.left, scaled(c.left));
-        EXPECT_EQ(r.top, scaled(c.top));
+        EXPECT_EQ(r.left, scaled(c.box.left));
+        EXPECT_EQ(r.top, scaled(c.box.top));
         const bool sizesToCaption = c.autoSize && (layout::KindOf(c.id) == layout::Kind::Label ||
                                                    layout::KindOf(c.id) == layout::Kind::StaticText);
-        const SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.width), scaled(c.height)};
-        EXPECT_EQ(r.right - r.left, expected.cx);
+        SIZE expected = sizesToCaption ? extentIn(w, c.caption) : SIZE{scaled(c.box.width), scaled(c.box.height)};
+        if (holdsOneLine(c))
+            expected.cy = std::max(expected.cy, extentIn(w, "").cy);
+        if (sizesToCaption) {
+            EXPECT_GE(r.right - r.left, expected.cx);
+            EXPECT_LT(paintedRight(w), r.right - r.left) << "the caption drawn whole";
+        } else {
+            EXPECT_EQ(r.right - r.left, expected.cx);
+        }
         EXPECT_EQ(r.bottom - r.top, expected.cy);
 
         LOGFONTA font{};
@@ -201,42 +299,58 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
     // Buttons show a picture beside their caption; the label that is a link does not take the focus.
     for (ControlId id :
          {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3, ControlId::BitBtn4, ControlId::AboutOkBtn})
-        EXPECT_NE(SendMessageA(h(id), BM_GETIMAGE, IMAGE_BITMAP, 0), 0) << ControlName(id);
+        EXPECT_NE(shownPictures(h(id)), nullptr) << ControlName(id);
 }
 
-TEST_F(Win32Window, ButtonsShowTheirPictureOnTheFaceAndTheStripsSecondWhileDisabled) {
-    // The colour of a picture's pixel.
-    auto pixel = [](HBITMAP picture, int x, int y) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, picture);
-        const COLORREF c = GetPixel(dc, x, y);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        return c;
-    };
-    auto picture = [&](ControlId id) {
-        return reinterpret_cast<HBITMAP>(SendMessageA(h(id), BM_GETIMAGE, IMAGE_BITMAP, 0));
-    };
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+TEST_F(Win32Window, ButtonPicturesAreTransparentAndTheStripsSecondShowsWhileDisabled) {
     for (ControlId id :
          {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3, ControlId::BitBtn4, ControlId::AboutOkBtn}) {
         SCOPED_TRACE(ControlName(id));
         const layout::Control& c = layout::controls()[static_cast<std::size_t>(id)];
-        BITMAP info{};
-        ASSERT_NE(GetObjectA(picture(id), sizeof info, &info), 0);
-        EXPECT_EQ(info.bmWidth, c.glyphSize); // one picture of the strip, not the strip
-        EXPECT_EQ(info.bmHeight, c.glyphSize);
-        EXPECT_EQ(pixel(picture(id), 0, 0), face) << "the transparent corner shows the button face";
+        const HIMAGELIST list = shownPictures(h(id));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ImageList_GetImageCount(list), 1);
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(list, &cx, &cy);
+        EXPECT_EQ(cx, pictureSide(form->scale(), c)); // one picture of the strip, at the scale
+        EXPECT_EQ(cy, cx);
+        // Drawn on any colour, the corner shows that colour: the picture's background is transparent.
+        for (COLORREF under : {RGB(10, 120, 200), RGB(250, 250, 250)})
+            EXPECT_EQ(drawnOn(list, under, 0, 0), under);
     }
-    // START's strip: a green arrow, drawn grey in its disabled half.
-    const HBITMAP normal = picture(ControlId::BitBtn3);
-    EXPECT_EQ(pixel(normal, 5, 7), RGB(0, 255, 0));
-    form->BitBtn3->SetEnabled(false);
-    EXPECT_FALSE(IsWindowEnabled(h(ControlId::BitBtn3)));
-    EXPECT_NE(picture(ControlId::BitBtn3), normal);
-    EXPECT_EQ(pixel(picture(ControlId::BitBtn3), 5, 7), RGB(192, 192, 192));
-    form->BitBtn3->SetEnabled(true);
-    EXPECT_EQ(picture(ControlId::BitBtn3), normal);
+    // START's strip: a green arrow, grey in its disabled half (read where the picture has its own size).
+    if (form->scale().textHeight == win32::LayoutTextHeight) {
+        const HIMAGELIST normal = shownPictures(h(ControlId::BitBtn3));
+        EXPECT_EQ(drawnOn(normal, RGB(10, 120, 200), 5, 7), RGB(0, 255, 0));
+        form->BitBtn3->SetEnabled(false);
+        EXPECT_FALSE(IsWindowEnabled(h(ControlId::BitBtn3)));
+        EXPECT_NE(shownPictures(h(ControlId::BitBtn3)), normal);
+        EXPECT_EQ(drawnOn(shownPictures(h(ControlId::BitBtn3)), RGB(10, 120, 200), 5, 7), RGB(192, 192, 192));
+        form->BitBtn3->SetEnabled(true);
+        EXPECT_EQ(shownPictures(h(ControlId::BitBtn3)), normal);
+    }
+}
+
+TEST_F(Win32Window, ButtonPicturesShowNoSquareOfTheFaceColourTheyWereMadeOn) {
+    const int element = COLOR_BTNFACE;
+    const COLORREF before = GetSysColor(COLOR_BTNFACE);
+    const COLORREF face = RGB(30, 140, 90);
+    ASSERT_TRUE(SetSysColors(1, &element, &face)); // sends WM_SYSCOLORCHANGE to every top-level window
+    struct Restore {
+        int element;
+        COLORREF colour;
+        ~Restore() { SetSysColors(1, &element, &colour); }
+    } restore{element, before};
+    SendMessageA(form->Handle(), WM_THEMECHANGED, 0, 0);
+    for (ControlId id : {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3}) {
+        SCOPED_TRACE(ControlName(id));
+        // The face is the new colour on a classic button and the style's own on a themed one (as wine
+        // draws them): either way, around and inside the picture.
+        int oldFaceCount = 0;
+        forEachPrintedPixel(h(id), [&](COLORREF c) { oldFaceCount += c == before; });
+        EXPECT_EQ(oldFaceCount, 0) << "no part of a picture keeps the face colour of its making";
+        EXPECT_NE(shownPictures(h(id)), nullptr);
+    }
 }
 
 TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
@@ -249,13 +363,17 @@ TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
     EXPECT_EQ(tabFrom(ControlId::Memo1), h(ControlId::BitBtn1));
     EXPECT_EQ(tabFrom(ControlId::BitBtn1), h(ControlId::BitBtn2));
     EXPECT_EQ(tabFrom(ControlId::BitBtn2), h(ControlId::BitBtn3));
-    EXPECT_EQ(tabFrom(ControlId::BitBtn3), h(ControlId::Memo1));
+    // After START, the two lines that can be copied, then round to the log.
+    EXPECT_EQ(tabFrom(ControlId::BitBtn3), h(ControlId::Label4));
+    EXPECT_EQ(tabFrom(ControlId::Label4), h(ControlId::Label5));
+    EXPECT_EQ(tabFrom(ControlId::Label5), h(ControlId::Memo1));
 
     click(ControlId::BitBtn2);
     EXPECT_EQ(GetFocus(), h(ControlId::BitBtn4));
     EXPECT_EQ(tabFrom(ControlId::BitBtn4), h(ControlId::CheckBox1));
     EXPECT_EQ(tabFrom(ControlId::CheckBox1), h(ControlId::CheckBox2));
-    EXPECT_EQ(tabFrom(ControlId::CheckBox2), h(ControlId::BitBtn4));
+    EXPECT_EQ(tabFrom(ControlId::CheckBox2), h(ControlId::Label4));
+    EXPECT_EQ(tabFrom(ControlId::Label5), h(ControlId::BitBtn4));
 
     // Space on a focused button presses it, as in a dialog.
     SetFocus(h(ControlId::BitBtn4));
@@ -299,6 +417,29 @@ TEST_F(Win32Window, StartOnTheStandInModuleFillsTheCaptionTheLabelsAndTheLog) {
     EXPECT_EQ(form->LineCount(), static_cast<int>(2 * expected.size()));
 }
 
+TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
+    // The test carries the program's manifest: wine, like Windows 10 1903 and later, makes UTF-8 the code
+    // page of the A calls.
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    FakeHost host;
+    host.name = "b\xC3\xBCro-\xE2\x82\xAC-pc"; // "büro-€-pc"
+    Recorder rec;
+    TForm3 form(recordingServices(host, rec));
+    form.ScanState.BeepOn = 0;
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    const std::string hostLine = host.name + ": 192.168.1.20";
+    auto wide = [](HWND w) {
+        wchar_t text[256] = {};
+        GetWindowTextW(w, text, 256);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(wide(form.Label4->Handle()), L"b\u00FCro-\u20AC-pc: 192.168.1.20") << "what a reader reads";
+    EXPECT_EQ(windowText(form.Label4->Handle()), hostLine);
+    ASSERT_GE(form.LineCount(), 1);
+    EXPECT_TRUE(form.Line(0).ends_with(": " + hostLine)) << form.Line(0);
+    EXPECT_EQ(form.ScanState.HostLine, hostLine);
+}
+
 TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     struct Row {
         const char* typed;
@@ -317,7 +458,7 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         SetWindowTextA(h(ControlId::Memo1), row.typed);
-        form->AddLine(row.added);
+        LogLine(*form, row.added);
         form->DeleteLines(row.deleteFirst, row.deleteCount);
         ASSERT_EQ(form->LineCount(), static_cast<int>(row.lines.size()));
         for (int i = 0; i < form->LineCount(); ++i)
@@ -493,4 +634,242 @@ TEST(Win32Errors, AnExceptionEscapingAHandlerShowsTheStandardErrorBoxAndTheProgr
         EXPECT_EQ(shown, row.shown);
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
+}
+
+TEST(Win32Errors, ATimerThatCannotBeMadeShowsNotEnoughTimersAndTheTimerGivesNoTicks) {
+    struct Row {
+        const char* action;
+        std::function<void(TForm3&)> before;
+        ControlId pressed;
+        ControlId shownAfter;
+    };
+    const Row rows[] = {
+        {"leaving About", [](TForm3& f) { SendMessageA(f.BitBtn1->Handle(), BM_CLICK, 0, 0); }, ControlId::AboutOkBtn,
+         ControlId::MainPanel},
+        {"START with tracking on", [](TForm3& f) { f.ScanState.TrackingOn = 1; }, ControlId::BitBtn3,
+         ControlId::MainPanel},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        FakeHost host;
+        Recorder rec;
+        int asked = 0;
+        TTimer::Api refusing{[&asked](HWND, UINT_PTR, UINT) -> UINT_PTR {
+                                 ++asked;
+                                 return 0;
+                             },
+                             [](HWND, UINT_PTR) { return TRUE; }};
+        TForm3 form(recordingServices(host, rec), refusing);
+        row.before(form);
+        std::string shown;
+        {
+            MessageBoxReader reader;
+            SendMessageA(form.control(row.pressed)->Handle(), BM_CLICK, 0, 0);
+            shown = reader.text();
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(shown, "Not enough timers available.");
+        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_EQ(form.Timer1->Id(), 0u);
+        EXPECT_NE(GetWindowLongPtrA(form.control(row.shownAfter)->Handle(), GWL_STYLE) & WS_VISIBLE, 0)
+            << "the panels were exchanged before the timer was asked for";
+        EXPECT_TRUE(IsWindow(form.Handle()));
+    }
+}
+
+namespace {
+
+// What the window's object pointer said at each message that reached the main window after a control's
+// creation failed (WH_CALLWNDPROC on this thread).
+HWND watchedWindow = nullptr;
+bool creationFailed = false;
+std::vector<std::pair<UINT, LONG_PTR>> messagesAfterTheFailure;
+
+LRESULT CALLBACK recordMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && creationFailed && message->hwnd == watchedWindow)
+        messagesAfterTheFailure.emplace_back(message->message, GetWindowLongPtrA(message->hwnd, GWLP_USERDATA));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool threadHasMainWindow() {
+    bool found = false;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM result) -> BOOL {
+            char cls[64] = {};
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::string(cls) == TForm3::ClassName)
+                *reinterpret_cast<bool*>(result) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+} // namespace
+
+TEST(Win32Errors, AControlThatCannotBeCreatedEndsInTheErrorBoxWithTheWindowGone) {
+    for (ControlId failing : {ControlId::Label1, ControlId::Memo1, ControlId::BitBtn3, ControlId::StaticText2}) {
+        SCOPED_TRACE(ControlName(failing));
+        FakeHost host;
+        Recorder rec;
+        watchedWindow = nullptr;
+        creationFailed = false;
+        messagesAfterTheFailure.clear();
+        auto create = [failing](ControlId id, DWORD exStyle, const char* windowClass, const char* caption, DWORD style,
+                                HWND parent, int childId) -> HWND {
+            if (id == failing) {
+                watchedWindow = GetAncestor(parent, GA_ROOT);
+                creationFailed = true;
+                return nullptr;
+            }
+            return TForm3::SystemCreateChild()(id, exStyle, windowClass, caption, style, parent, childId);
+        };
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, recordMessage, nullptr, GetCurrentThreadId());
+        std::string shown;
+        {
+            MessageBoxReader reader;
+            // As the program's entry point does: the error box for what escapes start-up.
+            try {
+                TForm3 form(recordingServices(host, rec), TTimer::SystemApi(), create);
+                ADD_FAILURE() << "the window was made without the control";
+            } catch (...) {
+                Application().HandleException();
+            }
+            shown = reader.text();
+        }
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(shown, std::string("The control ") + ControlName(failing) + " cannot be created.");
+        ASSERT_NE(watchedWindow, nullptr);
+        EXPECT_FALSE(IsWindow(watchedWindow)) << "the window outlived its object";
+        EXPECT_FALSE(threadHasMainWindow());
+        for (const auto& [message, object] : messagesAfterTheFailure)
+            EXPECT_EQ(object, 0) << "message " << message << " reached the window while it still pointed at its object";
+    }
+}
+
+namespace {
+
+/// Every control inside its parent's client area, every caption whole in its control, every picture
+/// inside its button, each at the window's scale.
+void expectWholeLayout(TForm3& form) {
+    const win32::Scale& scale = form.scale();
+    for (const layout::Control& c : layout::controls()) {
+        SCOPED_TRACE(ControlName(c.id));
+        HWND w = form.control(c.id)->Handle();
+        RECT parent;
+        GetClientRect(GetParent(w), &parent);
+        const RECT r = placeOf(w);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, parent.right);
+        EXPECT_LE(r.bottom, parent.bottom);
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        if (!c.autoSize) {
+            EXPECT_EQ(r.left, scale(c.box.left));
+            EXPECT_EQ(r.top, scale(c.box.top));
+            EXPECT_EQ(width, scale(c.box.width));
+            EXPECT_EQ(height,
+                      holdsOneLine(c) ? std::max<int>(scale(c.box.height), extentIn(w, "").cy) : scale(c.box.height));
+        }
+        LOGFONTA font{};
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(font.lfHeight, -scale.FontHeight(c.font.points));
+
+        const std::string caption = windowText(w);
+        const SIZE text = extentIn(w, caption);
+        switch (layout::KindOf(c.id)) {
+        case layout::Kind::Label:
+            EXPECT_LE(text.cx, width) << caption;
+            EXPECT_LT(paintedRight(w), width) << "drawn whole: " << caption;
+            EXPECT_LE(text.cy, height) << caption;
+            break;
+        case layout::Kind::StaticText: {
+            HDC dc = GetDC(w);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, width, 0};
+            DrawTextA(dc, caption.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            ReleaseDC(w, dc);
+            EXPECT_LE(need.right, width);
+            EXPECT_LE(need.bottom, height) << "the wrapped text fits its box";
+            break;
+        }
+        case layout::Kind::CheckBox:
+            EXPECT_LE(GetSystemMetrics(SM_CXMENUCHECK) + text.cx, width) << caption;
+            EXPECT_LE(text.cy, height);
+            break;
+        case layout::Kind::BitBtn: {
+            int side = 0, sideY = 0;
+            ImageList_GetIconSize(shownPictures(w), &side, &sideY);
+            EXPECT_EQ(side, pictureSide(scale, c));
+            EXPECT_LE(side + 2 * 2, height) << "the picture inside the button's edges";
+            EXPECT_LE(side + text.cx + 4 * 2, width) << "picture and caption side by side: " << caption;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
+    const int first = form->scale().pixelsPerInch;
+    for (int ppi : {96, 120, 144, 192, first}) {
+        SCOPED_TRACE(ppi);
+        // What Windows does when the window moves to a screen of another resolution: ask for the size
+        // there, then suggest a rectangle of that size.
+        SIZE size{};
+        ASSERT_TRUE(SendMessageA(form->Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(ppi),
+                                 reinterpret_cast<LPARAM>(&size)));
+        RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+        SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(form->scale().pixelsPerInch, ppi);
+        EXPECT_EQ(form->scale().textHeight, win32::TextHeight("Tahoma", MulDiv(13, ppi, 120), false));
+        RECT now;
+        GetWindowRect(form->Handle(), &now);
+        EXPECT_EQ(now.left, suggested.left);
+        EXPECT_EQ(now.top, suggested.top);
+        EXPECT_EQ(now.right, suggested.right);
+        EXPECT_EQ(now.bottom, suggested.bottom);
+        expectWholeLayout(*form);
+    }
+    // The window's own size at a scale is the scaled client area with its frame.
+    SIZE size{};
+    SendMessageA(form->Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(first), reinterpret_cast<LPARAM>(&size));
+    RECT frame{0, 0, form->scale()(794), form->scale()(316)};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, WS_EX_CONTROLPARENT);
+    EXPECT_EQ(size.cx, frame.right - frame.left);
+    EXPECT_EQ(size.cy, frame.bottom - frame.top);
+}
+
+TEST(Win32Pictures, ScalingRepeatsPixelsAtWholeMultiplesAndAveragesElsewhere) {
+    // A 2 × 2 picture: opaque red, transparent, opaque green, opaque blue.
+    win32::Picture p{2, {0xFFFF0000u, 0u, 0xFF00FF00u, 0xFF0000FFu}};
+    const win32::Picture doubled = win32::ScalePicture(p, 4);
+    const std::vector<std::uint32_t> crisp = {
+        0xFFFF0000u, 0xFFFF0000u, 0u,          0u,          0xFFFF0000u, 0xFFFF0000u, 0u,          0u,
+        0xFF00FF00u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu};
+    EXPECT_EQ(doubled.pixels, crisp);
+    EXPECT_EQ(win32::ScalePicture(p, 2).pixels, p.pixels);
+    // Down to one pixel: the average of all four, premultiplied (alpha 3/4).
+    EXPECT_EQ(win32::ScalePicture(p, 1).pixels, std::vector<std::uint32_t>{0xBF404040u});
+    // 2 -> 3: the middle column and row share their neighbours; the corners stay as they were.
+    const win32::Picture three = win32::ScalePicture(p, 3);
+    EXPECT_EQ(three.pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(three.pixels[2], 0u);
+    EXPECT_EQ(three.pixels[1], 0x80800000u);
+    EXPECT_EQ(three.pixels[8], 0xFF0000FFu);
+
+    // Cut from a strip of two 2 × 2 pictures, the transparent key becomes fully transparent.
+    const std::vector<std::uint32_t> strip = {0xFF00FF, 0x123456, 0xABCDEF, 0xFF00FF,
+                                              0x000000, 0xFF00FF, 0xFF00FF, 0xFFFFFF};
+    EXPECT_EQ(win32::CutPicture(strip, 4, 2, 2, 1).pixels,
+              (std::vector<std::uint32_t>{0xFFABCDEFu, 0u, 0u, 0xFFFFFFFFu}));
+    EXPECT_TRUE(win32::CutPicture(strip, 4, 2, 2, 2).pixels.empty()) << "no third picture";
+    EXPECT_EQ(win32::PictureSide(20, 19, 2), 15);
+    EXPECT_EQ(win32::PictureSide(16, 25, 2), 16);
 }

@@ -1,0 +1,80 @@
+#include "frontends/win32/commoncontrols.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace wenlo::win32 {
+
+namespace {} // namespace
+
+HMODULE LoadSystemModule(const char* name) {
+    if (HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return module;
+    // Windows 7 without its loader update knows no search flags: the full path then.
+    char folder[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;
+    return LoadLibraryExA((std::string(folder, n) + "\\" + name).c_str(), nullptr, 0);
+}
+
+namespace {
+
+// An export by name, or by its documented ordinal where the library exports it by number alone.
+template <class F> void resolve(HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
+    FARPROC found = GetProcAddress(module, name);
+    if (!found && ordinal)
+        found = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+    if (!found)
+        throw std::runtime_error(std::string("The common controls library has no ") + name);
+    entry = reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
+}
+
+CommonControls load() {
+    HMODULE module = LoadSystemModule("comctl32.dll");
+    if (!module)
+        throw std::runtime_error("The common controls library cannot be loaded");
+    CommonControls c{};
+    resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
+    resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
+    resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
+    resolve(module, c.ImageList_Create, "ImageList_Create");
+    resolve(module, c.ImageList_Add, "ImageList_Add");
+    resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
+    resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
+    return c;
+}
+
+// The one subclass each window gets: the handler with its data; at WM_NCDESTROY, after the handler, the
+// subclass removes itself.
+struct Hook {
+    SUBCLASSPROC handler;
+    DWORD_PTR data;
+};
+
+LRESULT CALLBACK hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
+    auto* hook = reinterpret_cast<Hook*>(ref);
+    if (message != WM_NCDESTROY)
+        return hook->handler(window, message, wParam, lParam, id, hook->data);
+    const LRESULT result = hook->handler(window, message, wParam, lParam, id, hook->data);
+    Comctl().RemoveWindowSubclass(window, hookProc, id);
+    delete hook;
+    return result;
+}
+
+} // namespace
+
+const CommonControls& Comctl() {
+    static const CommonControls controls = load();
+    return controls;
+}
+
+void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
+    auto* hook = new Hook{handler, data};
+    if (!Comctl().SetWindowSubclass(window, hookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
+        delete hook;
+        throw std::runtime_error("A control cannot be subclassed");
+    }
+}
+
+} // namespace wenlo::win32

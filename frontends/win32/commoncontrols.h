@@ -1,0 +1,44 @@
+#pragma once
+// The common controls library (version 6, which the manifest asks for), loaded at run time from the
+// system: comctl32 is no known DLL, so the program does not import it, where Windows would look for it in
+// the program's folder first. The manifest's side-by-side redirection gives version 6 from the system's
+// assembly store.
+
+#include "frontends/win32/handles.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+namespace wenlo::win32 {
+
+/// A system DLL that is no known DLL, loaded from System32 alone (by its full path there where the
+/// system knows no search flags); null when it cannot be loaded.
+HMODULE LoadSystemModule(const char* name);
+
+/// The functions the window uses. Loaded on first use; throws std::runtime_error when the library or
+/// one of them is missing.
+struct CommonControls {
+    decltype(&::SetWindowSubclass) SetWindowSubclass;
+    decltype(&::RemoveWindowSubclass) RemoveWindowSubclass;
+    decltype(&::DefSubclassProc) DefSubclassProc;
+    decltype(&::ImageList_Create) ImageList_Create;
+    decltype(&::ImageList_Add) ImageList_Add;
+    decltype(&::ImageList_Destroy) ImageList_Destroy;
+    decltype(&::InitCommonControlsEx) InitCommonControlsEx;
+};
+const CommonControls& Comctl();
+
+namespace detail {
+inline void destroyImageList(HIMAGELIST list) {
+    Comctl().ImageList_Destroy(list);
+}
+} // namespace detail
+using ImageListHandle = Owned<HIMAGELIST, detail::destroyImageList>;
+
+/// Hands a window's messages to handler first (SetWindowSubclass), with data as its last argument; the
+/// subclass removes itself when the window is destroyed. handler passes on what it does not take with
+/// DefSubclassProc.
+void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data = 0);
+
+} // namespace wenlo::win32

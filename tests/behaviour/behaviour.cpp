@@ -1,0 +1,261 @@
+#include "behaviour/behaviour.h"
+
+#include "ui/colours.h"
+
+#include <sstream>
+
+namespace wenlo::test {
+
+namespace {
+
+using enum ControlId;
+
+Line click(ControlId c) {
+    return {Act::Click, c};
+}
+Line press(Key k) {
+    return {Act::Press, Form, k};
+}
+Line ticks(std::uint32_t n) {
+    return {Act::Tick, Form, Key::Enter, Scheme::Light, "", n};
+}
+Line network(const char* host, std::uint32_t lastByte) {
+    return {Act::Network, Form, Key::Enter, Scheme::Light, host, lastByte};
+}
+Line scheme(Scheme s) {
+    return {Act::SetScheme, Form, Key::Enter, s};
+}
+Line read(Act act, ControlId c, const char* text = "", std::uint32_t number = 0) {
+    return {act, c, Key::Enter, Scheme::Light, text, number};
+}
+Line focus(ControlId c) {
+    return read(Act::Focus, c);
+}
+Line panel(ControlId c) {
+    return read(Act::Panel, c);
+}
+Line heard(const char* lines) {
+    return read(Act::Heard, Form, lines);
+}
+
+const char* const kLongName = "a-very-long-host-name-given-by-the-office-network-administrator-x";
+const char* const kLongLine = "a-very-long-host-name-given-by-the-office-network-administrator-x: 192.168.1.20";
+
+const std::vector<Row> kRows = {
+    {"a. Enter presses the button the program put the focus on",
+     {click(BitBtn2), panel(OptionsPanel), focus(BitBtn4), press(Key::Enter), panel(MainPanel), focus(BitBtn2),
+      press(Key::Enter), panel(OptionsPanel), focus(BitBtn4), press(Key::Space), panel(MainPanel), focus(BitBtn2),
+      click(BitBtn1), panel(AboutPanel), focus(AboutOkBtn), press(Key::Enter), panel(MainPanel), focus(BitBtn1)}},
+    {"b. While tracking runs, the log keeps the reader's place and selection",
+     {click(BitBtn2),
+      click(CheckBox1),
+      click(BitBtn4),
+      click(BitBtn3),
+      read(Act::Text, BitBtn3, "Stop Scan"),
+      ticks(12),
+      {Act::SelectInLog, Form, Key::Enter, Scheme::Light, "office-pc", 0},
+      {Act::ScrollLog, Form, Key::Enter, Scheme::Light, "", 3},
+      ticks(3),
+      read(Act::LogTop, Form),
+      read(Act::LogSelected, Form, "office-pc")}},
+    {"c. The About link is a link that Tab reaches and Enter and Space press",
+     {click(BitBtn1), focus(AboutOkBtn), press(Key::BackTab), focus(Label7), read(Act::FocusCue, Label7),
+      read(Act::Role, Label7, "link"), read(Act::OpenedLink, Form, "", 0), press(Key::Enter),
+      read(Act::OpenedLink, Form, "", 1), press(Key::Space), read(Act::OpenedLink, Form, "", 2), focus(Label7),
+      press(Key::Tab), focus(AboutOkBtn)}},
+    {"e. Activated again, the window gives the focus back to the control that had it",
+     {click(BitBtn2),
+      press(Key::Tab),
+      focus(CheckBox1),
+      {Act::SwitchAway},
+      focus(CheckBox1),
+      click(BitBtn4),
+      focus(BitBtn2),
+      press(Key::Tab),
+      focus(BitBtn3),
+      {Act::SwitchAway},
+      focus(BitBtn3)}},
+    {"f. Screen readers meet named panels, a labelled log, and the address when it changes",
+     {read(Act::Name, MainPanel, "Log"),
+      read(Act::Name, OptionsPanel, "Options"),
+      read(Act::Name, AboutPanel, "About"),
+      read(Act::LabelIs, Memo1, "Log:"),
+      heard(""),
+      click(BitBtn3),
+      heard("office-pc: 192.168.1.20\nProbably Grey (LAN)"),
+      click(BitBtn3),
+      heard(""),
+      click(BitBtn2),
+      click(CheckBox1),
+      click(BitBtn4),
+      click(BitBtn3),
+      ticks(2),
+      heard(""),
+      network("office-pc", 0),
+      ticks(1),
+      heard("office-pc: 127.0.0.1\nNot connected (Local)"),
+      ticks(2),
+      heard("")}},
+    {"d. A long host name gives way to the address; both lines can be read whole and copied",
+     {network(kLongName, 20),
+      click(BitBtn3),
+      read(Act::TextEnds, Label4, ": 192.168.1.20"),
+      read(Act::TextShortened, Label4, kLongLine),
+      read(Act::Tip, Label4, kLongLine),
+      read(Act::Name, Label4, kLongLine),
+      {Act::CopyAll, Label4},
+      read(Act::Copied, Form, kLongLine),
+      {Act::CopyAll, Label5},
+      read(Act::Copied, Form, "Probably Grey (LAN)")}},
+    {"g. The coloured texts keep the layout's colours on light faces and are readable on dark ones",
+     {scheme(Scheme::Light), read(Act::ExactColour, Label1, "", 0x000000), read(Act::ExactColour, Label4, "", 0x0000FF),
+      read(Act::ExactColour, Label5, "", 0x0000FF), read(Act::ExactColour, Label7, "", 0x0000FF), scheme(Scheme::Dark),
+      read(Act::Readable, Label1), read(Act::Readable, Label2), read(Act::Readable, Label4),
+      read(Act::Readable, Label5), read(Act::Readable, Label7), scheme(Scheme::Light),
+      read(Act::ExactColour, Label1, "", 0x000000), read(Act::ExactColour, Label4, "", 0x0000FF)}},
+};
+
+std::string hex(std::uint32_t rgb) {
+    std::ostringstream s;
+    s << "#" << std::hex << rgb;
+    return s.str();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += (all.empty() ? "" : "\n") + l;
+    return all;
+}
+
+} // namespace
+
+std::span<const Row> BehaviourRows() {
+    return kRows;
+}
+
+std::vector<std::string> RunRow(const Row& row, Person& p) {
+    std::vector<std::string> faults;
+    std::string topLine;
+    int step = 0;
+    auto fault = [&](const std::string& what, const std::string& expected, const std::string& got) {
+        faults.push_back("line " + std::to_string(step) + ": " + what + ": expected \"" + expected + "\", got \"" +
+                         got + "\"");
+    };
+    for (const Line& l : row.lines) {
+        ++step;
+        const std::string name = ControlName(l.control);
+        switch (l.act) {
+        case Act::Click:
+            p.Click(l.control);
+            break;
+        case Act::Press:
+            p.Press(l.key);
+            break;
+        case Act::Tick:
+            for (std::uint32_t i = 0; i < l.number; ++i)
+                p.Tick();
+            break;
+        case Act::Network:
+            p.Host().name = l.text;
+            p.Host().addresses = {l.number ? std::array<std::uint8_t, 4>{192, 168, 1, std::uint8_t(l.number)}
+                                           : std::array<std::uint8_t, 4>{127, 0, 0, 1}};
+            break;
+        case Act::SetScheme:
+            p.SetScheme(l.scheme);
+            break;
+        case Act::SwitchAway:
+            p.SwitchAwayAndBack();
+            break;
+        case Act::ScrollLog:
+            p.ScrollLogTo(static_cast<int>(l.number));
+            topLine = p.LogTopLine();
+            break;
+        case Act::SelectInLog:
+            p.SelectInLog(static_cast<int>(l.number), l.text);
+            break;
+        case Act::CopyAll:
+            p.CopyAllOf(l.control);
+            break;
+        case Act::Focus:
+            if (p.Focused() != l.control)
+                fault("the focus", name, ControlName(p.Focused()));
+            break;
+        case Act::Panel:
+            if (p.ShownPanel() != l.control)
+                fault("the panel shown", name, ControlName(p.ShownPanel()));
+            break;
+        case Act::Text:
+            if (p.ShownText(l.control) != l.text)
+                fault(name + " shows", l.text, p.ShownText(l.control));
+            break;
+        case Act::TextEnds:
+            if (!p.ShownText(l.control).ends_with(l.text))
+                fault(name + " shows a text ending", l.text, p.ShownText(l.control));
+            break;
+        case Act::TextShortened: {
+            const std::string shown = p.ShownText(l.control);
+            if (shown == l.text || shown.find("\xE2\x80\xA6") == std::string::npos)
+                fault(name + " shows a shortened text of", l.text, shown);
+            break;
+        }
+        case Act::Tip:
+            if (p.Tooltip(l.control) != l.text)
+                fault(name + "'s tooltip", l.text, p.Tooltip(l.control));
+            break;
+        case Act::Copied:
+            if (p.Clipboard() != l.text)
+                fault("the clipboard", l.text, p.Clipboard());
+            break;
+        case Act::Name:
+            if (p.AccessibleName(l.control) != l.text)
+                fault(name + "'s accessible name", l.text, p.AccessibleName(l.control));
+            break;
+        case Act::Role:
+            if (p.AccessibleRole(l.control) != l.text)
+                fault(name + "'s accessible role", l.text, p.AccessibleRole(l.control));
+            break;
+        case Act::LabelIs:
+            if (p.LabelledBy(l.control) != l.text)
+                fault(name + " labelled by", l.text, p.LabelledBy(l.control));
+            break;
+        case Act::FocusCue:
+            if (!p.ShowsFocusCue(l.control))
+                fault(name + " shows a focus cue", "yes", "no");
+            break;
+        case Act::Heard: {
+            const std::string got = joined(p.Heard());
+            if (got != l.text)
+                fault("heard", l.text, got);
+            break;
+        }
+        case Act::LogTop:
+            if (p.LogTopLine() != topLine)
+                fault("the log's first line in view", topLine, p.LogTopLine());
+            break;
+        case Act::LogSelected:
+            if (p.LogSelection() != l.text)
+                fault("the log's selection", l.text, p.LogSelection());
+            break;
+        case Act::ExactColour:
+            if (p.TextColour(l.control) != l.number)
+                fault(name + "'s colour", hex(l.number), hex(p.TextColour(l.control)));
+            break;
+        case Act::Readable: {
+            const double ratio = ContrastRatio(p.TextColour(l.control), p.FaceColour(l.control));
+            if (ratio < ReadableContrast)
+                fault(name + "'s contrast", ">= 4.5 : 1",
+                      std::to_string(ratio).substr(0, 4) + " : 1 (" + hex(p.TextColour(l.control)) + " on " +
+                          hex(p.FaceColour(l.control)) + ")");
+            break;
+        }
+        case Act::OpenedLink:
+            if (p.Opened().size() != l.number)
+                fault("addresses opened", std::to_string(l.number), std::to_string(p.Opened().size()));
+            break;
+        }
+    }
+    return faults;
+}
+
+} // namespace wenlo::test
