@@ -41,7 +41,7 @@ int listWithModule() {
     std::free(buffer);
     buffer = std::malloc(size);
     int records = 0;
-    if (getAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(buffer), &size) == wenlo::platform::kNoError)
+    if (getAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(buffer), &size) == wenlo::platform::NoError)
         for (auto* a = static_cast<const IP_ADAPTER_INFO*>(buffer); a; a = a->Next)
             ++records;
     std::free(buffer);

@@ -69,7 +69,7 @@ struct BenchWindow : test::FormFixture {
             r.LeaseObtained = 1273741507;
             next[static_cast<std::size_t>(i)] = i + 1 < count ? i + 1 : -1;
         }
-        configure(records.data(), next.data(), count, platform::kNoError);
+        configure(records.data(), next.data(), count, platform::NoError);
         return true;
     }
 };

@@ -24,7 +24,7 @@ namespace {
 /// The start of a lease, when there is one, is its end less its length, computed without overflow, and
 /// neither before the epoch nor after the end.
 void checkObtained(const Lease& lease) {
-    const auto obtained = leaseObtained(lease);
+    const auto obtained = LeaseObtained(lease);
     if (!obtained)
         return;
     check(lease.expires && lease.seconds, "a start without both values");
@@ -37,9 +37,9 @@ void checkObtained(const Lease& lease) {
 /// The values a reader gives are within the bounds the arithmetic relies on.
 void checkLease(const Lease& lease, std::string_view text) {
     if (lease.seconds)
-        check(*lease.seconds >= 0 && *lease.seconds <= kLongestLease, "lease time out of range", text);
+        check(*lease.seconds >= 0 && *lease.seconds <= LongestLease, "lease time out of range", text);
     if (lease.expires)
-        check(*lease.expires >= 0 && *lease.expires <= kLatestLeaseEpoch, "expiry out of range", text);
+        check(*lease.expires >= 0 && *lease.expires <= LatestLeaseEpoch, "expiry out of range", text);
     checkObtained(lease);
 }
 
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (in.ConsumeBool())
             acceptable.push_back(in.ConsumeIntegral<std::uint32_t>());
         const std::string text = in.ConsumeRemainingBytesAsString();
-        if (auto lease = parseDhclientLeases(text, interface, anyInterface, acceptable)) {
+        if (auto lease = ParseDhclientLeases(text, interface, anyInterface, acceptable)) {
             checkLease(*lease, text);
-            check(acceptable.empty() || acceptableLease(*lease, acceptable), "a lease of an address not accepted",
+            check(acceptable.empty() || AcceptableLease(*lease, acceptable), "a lease of an address not accepted",
                   text);
         }
         // Whatever came before (a block cut off, an open quote or comment), a complete block after it
@@ -75,15 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string appended = text +
                                      "\n\nlease {\n  interface \"fz0\";\n  option dhcp-server-identifier 10.99.0.1;\n"
                                      "  option dhcp-lease-time 600;\n  expire epoch 1900000000;\n}\n";
-        const auto last = parseDhclientLeases(appended, "fz0", false);
-        check(last && last->server == parseIpv4("10.99.0.1") && last->seconds == 600 && last->expires == 1900000000,
+        const auto last = ParseDhclientLeases(appended, "fz0", false);
+        check(last && last->server == ParseIpv4("10.99.0.1") && last->seconds == 600 && last->expires == 1900000000,
               "the appended block is not the answer", text);
         checkLease(*last, appended);
         break;
     }
     case 1: {
         const std::string text = in.ConsumeRemainingBytesAsString();
-        if (auto lease = parseNetworkdLease(text))
+        if (auto lease = ParseNetworkdLease(text))
             checkLease(*lease, text);
         break;
     }
@@ -95,13 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string key = keys[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
             options[key] = in.ConsumeRandomLengthString(64);
         }
-        if (auto lease = leaseFromNetworkManagerOptions(options))
+        if (auto lease = LeaseFromNetworkManagerOptions(options))
             checkLease(*lease, options["expiry"]);
         break;
     }
     default: {
         const std::string text = in.ConsumeRemainingBytesAsString();
-        const std::vector<std::uint32_t> servers = parseSambaWins(text);
+        const std::vector<std::uint32_t> servers = ParseSambaWins(text);
         // Each address takes at least seven characters of the text.
         check(servers.size() <= text.size() / 7, "more WINS servers than the text can hold", text);
         break;

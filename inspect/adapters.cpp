@@ -28,7 +28,7 @@ template <std::size_t N> std::string fieldText(const char (&field)[N]) {
 
 std::string MacTextOf(const std::uint8_t* address, std::uint32_t addressLength) {
     std::string text;
-    const std::uint32_t length = std::min<std::uint32_t>(addressLength, platform::kMaxAdapterAddressLength);
+    const std::uint32_t length = std::min<std::uint32_t>(addressLength, platform::MaxAdapterAddressLength);
     for (std::uint32_t i = 0; i < length; ++i) {
         text += std::to_string(address[i]);
         text += '-';
@@ -143,9 +143,9 @@ void ReportAdapters(const Context& context) {
             return fail();
         }
         const std::uint32_t result = getAdaptersInfo(buffer.data(), &size);
-        if (result == platform::kNoError)
+        if (result == platform::NoError)
             break;
-        if (result != platform::kErrorBufferOverflow || call == AdapterListAttempts)
+        if (result != platform::ErrorBufferOverflow || call == AdapterListAttempts)
             return fail();
     }
     WriteAdapterBlocks(buffer.data(), bufferSize, [&context](const std::string& text) { LogLine(context.log, text); });

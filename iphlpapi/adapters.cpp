@@ -25,19 +25,19 @@ namespace {
 
 using namespace wenlo::platform;
 
-constexpr std::size_t kDescriptionMax = kMaxAdapterDescriptionLength + 3;
-constexpr std::size_t kNameMax = kMaxAdapterNameLength + 3;
-constexpr std::size_t kSmallFileCap = 256 * 1024;
-constexpr int kBusTimeoutMs = 200;
-constexpr std::uint32_t kForever = 0xFFFFFFFFu;
+constexpr std::size_t DescriptionMax = MaxAdapterDescriptionLength + 3;
+constexpr std::size_t NameMax = MaxAdapterNameLength + 3;
+constexpr std::size_t SmallFileCap = 256 * 1024;
+constexpr int BusTimeoutMs = 200;
+constexpr std::uint32_t Forever = 0xFFFFFFFFu;
 
 /// Loopback is left out of the list.
-bool isAdapter(const rtnl::Link& link) {
+bool IsAdapter(const rtnl::Link& link) {
     return !(link.flags & IFF_LOOPBACK) && link.type != ARPHRD_LOOPBACK;
 }
 
 /// Whether the kernel names the device under each link in its messages (IFLA_PARENT_DEV_NAME, Linux 5.16).
-bool kernelNamesParentDevices() {
+bool KernelNamesParentDevices() {
     static const bool names = [] {
         utsname system{};
         int major = 0, minor = 0;
@@ -49,8 +49,8 @@ bool kernelNamesParentDevices() {
 
 /// Whether sysfs can know a driver or a wireless side of the link: only a link on a device has them.
 /// A virtual link (veth, bridge, tun...) has no device, which a recent kernel says in the link's message.
-bool mayHaveDevice(const rtnl::Link& link) {
-    return !link.parentDevice.empty() || !kernelNamesParentDevices();
+bool MayHaveDevice(const rtnl::Link& link) {
+    return !link.parentDevice.empty() || !KernelNamesParentDevices();
 }
 
 /// A folder opened once, when first needed, for questions about the entries in it.
@@ -65,7 +65,7 @@ public:
     LazyFolder& operator=(const LazyFolder&) = delete;
 
     /// The open folder; negative when it cannot be opened.
-    int fd() {
+    int Descriptor() {
         if (!opened_) {
             opened_ = true;
             fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -73,10 +73,10 @@ public:
         return fd_;
     }
 
-    std::optional<std::string> read(const std::string& name, std::size_t maxBytes) {
-        if (fd() < 0)
+    std::optional<std::string> Read(const std::string& name, std::size_t maxBytes) {
+        if (Descriptor() < 0)
             return std::nullopt;
-        return readSmallFileAt(fd_, name, maxBytes);
+        return ReadSmallFileAt(fd_, name, maxBytes);
     }
 
 private:
@@ -91,14 +91,14 @@ class SysfsLink {
 public:
     SysfsLink(const SourcePaths& paths, const std::string& name) : folder_(paths.sysClassNet + "/" + name) {}
 
-    bool isWireless() { return has("wireless") || has("phy80211"); }
+    bool IsWireless() { return Has("wireless") || Has("phy80211"); }
 
     /// The name of the device's driver; empty when there is none.
-    std::string driver() {
-        if (folder_.fd() < 0)
+    std::string Driver() {
+        if (folder_.Descriptor() < 0)
             return {};
         char target[4096];
-        const ssize_t n = readlinkat(folder_.fd(), "device/driver", target, sizeof target - 1);
+        const ssize_t n = readlinkat(folder_.Descriptor(), "device/driver", target, sizeof target - 1);
         if (n <= 0)
             return {};
         const std::string_view path(target, static_cast<std::size_t>(n));
@@ -107,25 +107,25 @@ public:
     }
 
 private:
-    bool has(const char* entry) {
+    bool Has(const char* entry) {
         struct stat st {};
-        return folder_.fd() >= 0 && fstatat(folder_.fd(), entry, &st, 0) == 0;
+        return folder_.Descriptor() >= 0 && fstatat(folder_.Descriptor(), entry, &st, 0) == 0;
     }
 
     LazyFolder folder_;
 };
 
 /// sysfs is asked only when given (a link on a device, with a name that stays inside the folder).
-std::uint32_t adapterType(const rtnl::Link& link, SysfsLink* sysfs) {
+std::uint32_t AdapterType(const rtnl::Link& link, SysfsLink* sysfs) {
     switch (link.type) {
     case ARPHRD_ETHER:
-        return sysfs && sysfs->isWireless() ? kIfTypeIeee80211 : kIfTypeEthernet;
+        return sysfs && sysfs->IsWireless() ? IfTypeIeee80211 : IfTypeEthernet;
     case ARPHRD_IEEE80211:
     case ARPHRD_IEEE80211_PRISM:
     case ARPHRD_IEEE80211_RADIOTAP:
-        return kIfTypeIeee80211;
+        return IfTypeIeee80211;
     case ARPHRD_PPP:
-        return kIfTypePpp;
+        return IfTypePpp;
     case ARPHRD_TUNNEL:
     case ARPHRD_TUNNEL6:
     case ARPHRD_SIT:
@@ -133,14 +133,14 @@ std::uint32_t adapterType(const rtnl::Link& link, SysfsLink* sysfs) {
     case ARPHRD_IP6GRE:
     case ARPHRD_NONE:
     case ARPHRD_VOID:
-        return kIfTypeTunnel;
+        return IfTypeTunnel;
     default:
-        return kIfTypeOther;
+        return IfTypeOther;
     }
 }
 
 /// Cuts text to at most max bytes without splitting a UTF-8 sequence.
-std::string truncateUtf8(std::string text, std::size_t max) {
+std::string TruncateUtf8(std::string text, std::size_t max) {
     if (text.size() <= max)
         return text;
     std::size_t cut = max;
@@ -150,7 +150,7 @@ std::string truncateUtf8(std::string text, std::size_t max) {
     return text;
 }
 
-std::int64_t wallClockOf(std::uint32_t stamp, const Clocks& clocks) {
+std::int64_t WallClockOf(std::uint32_t stamp, const Clocks& clocks) {
     // Both counters are 32-bit hundredths that wrap together; the difference is the age.
     const std::uint32_t age = static_cast<std::uint32_t>(clocks.sinceBoot) - stamp;
     return clocks.realtime - static_cast<std::int64_t>(age / 100);
@@ -158,7 +158,7 @@ std::int64_t wallClockOf(std::uint32_t stamp, const Clocks& clocks) {
 
 /// Dotted-decimal text of an address in network byte order, as inet_ntop writes it but without going
 /// through printf (several of these per record).
-void setIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
+void SetIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
     unsigned char bytes[4];
     std::memcpy(bytes, &address, sizeof bytes);
     char* p = out.String;
@@ -175,25 +175,25 @@ void setIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
     *p = '\0';
 }
 
-std::uint32_t maskOf(std::uint8_t prefixLen) {
+std::uint32_t MaskOf(std::uint8_t prefixLen) {
     return prefixLen == 0 ? 0 : htonl(prefixLen >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefixLen));
 }
 
-void setEntry(IP_ADDR_STRING& entry, std::uint32_t address, std::uint32_t mask) {
+void SetEntry(IP_ADDR_STRING& entry, std::uint32_t address, std::uint32_t mask) {
     entry.Next = nullptr;
-    setIp(entry.IpAddress, address);
-    setIp(entry.IpMask, mask);
+    SetIp(entry.IpAddress, address);
+    SetIp(entry.IpMask, mask);
     entry.Context = 0;
 }
 
 /// Every adapter has one record with room for one address; each further address takes an entry after
 /// the records.
-std::uint32_t bufferSize(std::size_t adapters, std::size_t extraAddresses) {
+std::uint32_t BufferSize(std::size_t adapters, std::size_t extraAddresses) {
     const std::size_t size = adapters * sizeof(IP_ADAPTER_INFO) + extraAddresses * sizeof(IP_ADDR_STRING);
     return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
 }
 
-void copyText(char* out, std::size_t capacity, const std::string& text) {
+void CopyText(char* out, std::size_t capacity, const std::string& text) {
     const std::size_t n = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -201,8 +201,8 @@ void copyText(char* out, std::size_t capacity, const std::string& text) {
 
 } // namespace
 
-std::int64_t monotonicOffset(std::string_view text) {
-    constexpr std::int64_t kLargest = std::int64_t(1) << 40; // seconds; far beyond any offset the kernel takes
+std::int64_t MonotonicOffset(std::string_view text) {
+    constexpr std::int64_t Largest = std::int64_t(1) << 40; // seconds; far beyond any offset the kernel takes
     while (!text.empty()) {
         std::string_view line = text.substr(0, text.find('\n'));
         text.remove_prefix(std::min(text.size(), line.size() + 1));
@@ -221,9 +221,9 @@ std::int64_t monotonicOffset(std::string_view text) {
         }
         if (count != 3 || (fields[0] != "monotonic" && fields[0] != "1"))
             continue;
-        const auto seconds = parseNumber<std::int64_t>(fields[1]);
-        const auto nanoseconds = parseNumber<std::int64_t>(fields[2]);
-        if (!seconds || !nanoseconds || *seconds > kLargest || *seconds < -kLargest || *nanoseconds < 0 ||
+        const auto seconds = ParseNumber<std::int64_t>(fields[1]);
+        const auto nanoseconds = ParseNumber<std::int64_t>(fields[2]);
+        if (!seconds || !nanoseconds || *seconds > Largest || *seconds < -Largest || *nanoseconds < 0 ||
             *nanoseconds >= 1'000'000'000)
             return 0;
         return *seconds * 100 + *nanoseconds / 10'000'000;
@@ -236,19 +236,19 @@ namespace {
 /// The offset of this process's own time namespace's monotonic clock, in hundredths of a second. The
 /// kernel shows the offsets of the namespace a process's children are made in, which is its own unless
 /// it left that namespace for a new one without entering it: then its own is not known, and taken as 0.
-std::int64_t ownMonotonicOffset() {
+std::int64_t OwnMonotonicOffset() {
     char own[64], children[64];
     const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
     const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
     if (a <= 0 || a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
         return 0; // a kernel without time namespaces, or the case above
-    const auto text = readSmallFile("/proc/self/timens_offsets", 4096);
-    return text ? monotonicOffset(*text) : 0;
+    const auto text = ReadSmallFile("/proc/self/timens_offsets", 4096);
+    return text ? MonotonicOffset(*text) : 0;
 }
 
 } // namespace
 
-Clocks Clocks::now() {
+Clocks Clocks::Now() {
     Clocks clocks;
     timespec real{}, mono{};
     clock_gettime(CLOCK_REALTIME, &real);
@@ -256,11 +256,11 @@ Clocks Clocks::now() {
     // monotonic clock is the one that matches them, once a time namespace's offset is taken off it.
     clock_gettime(CLOCK_MONOTONIC, &mono);
     clocks.realtime = real.tv_sec;
-    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000 - ownMonotonicOffset();
+    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000 - OwnMonotonicOffset();
     return clocks;
 }
 
-std::string describe(const std::string& name, const std::string& model, const std::string& driver,
+std::string Describe(const std::string& name, const std::string& model, const std::string& driver,
                      const std::string& kind, const std::string& alias) {
     std::string text = name;
     const std::string& what = !model.empty() ? model : !driver.empty() ? driver : kind;
@@ -268,10 +268,10 @@ std::string describe(const std::string& name, const std::string& model, const st
         text += " - " + what;
     if (!alias.empty())
         text += " (" + alias + ")";
-    return truncateUtf8(std::move(text), kDescriptionMax);
+    return TruncateUtf8(std::move(text), DescriptionMax);
 }
 
-std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
+std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
                                      BusQuery busQuery) {
     std::vector<Adapter> adapters;
     // What the steps after the bus need of each adapter besides its record.
@@ -287,32 +287,32 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     LeaseFiles leaseFiles(paths);
 
     for (const rtnl::Link& link : snapshot.links) {
-        if (!isAdapter(link))
+        if (!IsAdapter(link))
             continue;
-        const bool safe = safeName(link.name);
+        const bool safe = SafeName(link.name);
         std::optional<SysfsLink> sysfs;
-        if (safe && mayHaveDevice(link))
+        if (safe && MayHaveDevice(link))
             sysfs.emplace(paths, link.name);
         SysfsLink* device = sysfs ? &*sysfs : nullptr;
         Adapter adapter;
         adapter.index = link.index;
-        adapter.name = truncateUtf8(link.name, kNameMax);
-        adapter.type = adapterType(link, device);
+        adapter.name = TruncateUtf8(link.name, NameMax);
+        adapter.type = AdapterType(link, device);
         adapter.hardware.assign(link.hardware.begin(),
                                 link.hardware.begin() + static_cast<std::ptrdiff_t>(
-                                                            std::min(link.hardware.size(), kMaxAdapterAddressLength)));
+                                                            std::min(link.hardware.size(), MaxAdapterAddressLength)));
 
         std::string model;
-        if (auto udev = udevData.read("n" + std::to_string(link.index), kSmallFileCap))
-            model = parseUdevModel(*udev);
-        const std::string driver = model.empty() && device ? device->driver() : std::string();
-        adapter.description = describe(link.name, model, driver, link.kind, link.alias);
+        if (auto udev = udevData.Read("n" + std::to_string(link.index), SmallFileCap))
+            model = ParseUdevModel(*udev);
+        const std::string driver = model.empty() && device ? device->Driver() : std::string();
+        adapter.description = Describe(link.name, model, driver, link.kind, link.alias);
 
         std::vector<const rtnl::Address*> own;
         for (const rtnl::Address& address : snapshot.addresses)
             if (address.index == link.index)
                 own.push_back(&address);
-        std::stable_partition(own.begin(), own.end(), [](const rtnl::Address* a) { return !a->secondary(); });
+        std::stable_partition(own.begin(), own.end(), [](const rtnl::Address* a) { return !a->Secondary(); });
         Found each;
         for (const rtnl::Address* address : own) {
             adapter.addresses.emplace_back(address->address, address->prefixLen);
@@ -320,12 +320,12 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         }
         each.first = own.empty() ? nullptr : own.front();
 
-        const rtnl::Route* route = rtnl::preferredDefaultRoute(snapshot.routes, link.index);
+        const rtnl::Route* route = rtnl::PreferredDefaultRoute(snapshot.routes, link.index);
         if (route)
             adapter.gateway = route->gateway;
 
-        each.lease = leaseFiles.find(link.index, link.name, each.addresses);
-        const bool dynamic = each.first && !each.first->permanent();
+        each.lease = leaseFiles.Find(link.index, link.name, each.addresses);
+        const bool dynamic = each.first && !each.first->Permanent();
         adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || each.lease.has_value();
         if (adapter.dhcp && !each.lease && each.first)
             askBus.push_back(link.name);
@@ -335,10 +335,10 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     }
 
     if (busQuery == BusQuery::Ask && !askBus.empty()) {
-        const auto fromBus = networkManagerLeases(askBus, kBusTimeoutMs);
+        const auto fromBus = NetworkManagerLeases(askBus, BusTimeoutMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
             const auto it = fromBus.find(adapters[i].name);
-            if (!found[i].lease && it != fromBus.end() && acceptableLease(it->second, found[i].addresses))
+            if (!found[i].lease && it != fromBus.end() && AcceptableLease(it->second, found[i].addresses))
                 found[i].lease = it->second;
         }
     }
@@ -353,19 +353,19 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
             adapter.wins = lease->wins;
             if (lease->expires) {
                 adapter.leaseExpires = *lease->expires;
-                adapter.leaseObtained = leaseObtained(*lease).value_or(0);
+                adapter.leaseObtained = LeaseObtained(*lease).value_or(0);
             }
         }
         if (adapter.dhcp && address && address->hasCacheInfo) {
             if (adapter.leaseObtained == 0)
-                adapter.leaseObtained = wallClockOf(address->updated, clocks);
-            if (adapter.leaseExpires == 0 && !address->permanent() && address->validLft != kForever)
+                adapter.leaseObtained = WallClockOf(address->updated, clocks);
+            if (adapter.leaseExpires == 0 && !address->Permanent() && address->validLft != Forever)
                 adapter.leaseExpires = clocks.realtime + address->validLft;
         }
         if (adapter.wins.empty()) {
             if (!sambaWins) {
-                auto text = readSmallFile(paths.sambaConfig, kSmallFileCap);
-                sambaWins = text ? parseSambaWins(*text) : std::vector<std::uint32_t>{};
+                auto text = ReadSmallFile(paths.sambaConfig, SmallFileCap);
+                sambaWins = text ? ParseSambaWins(*text) : std::vector<std::uint32_t>{};
             }
             adapter.wins = *sambaWins;
         }
@@ -373,18 +373,18 @@ std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     return adapters;
 }
 
-std::uint32_t requiredSize(const std::vector<Adapter>& adapters) {
+std::uint32_t RequiredSize(const std::vector<Adapter>& adapters) {
     std::size_t extra = 0;
     for (const Adapter& adapter : adapters)
         if (adapter.addresses.size() > 1)
             extra += adapter.addresses.size() - 1;
-    return bufferSize(adapters.size(), extra);
+    return BufferSize(adapters.size(), extra);
 }
 
-std::uint32_t requiredSize(const rtnl::Snapshot& snapshot) {
+std::uint32_t RequiredSize(const rtnl::Snapshot& snapshot) {
     std::vector<int> listed;
     for (const rtnl::Link& link : snapshot.links)
-        if (isAdapter(link))
+        if (IsAdapter(link))
             listed.push_back(link.index);
     std::sort(listed.begin(), listed.end());
     std::vector<std::size_t> addresses(listed.size());
@@ -397,11 +397,11 @@ std::uint32_t requiredSize(const rtnl::Snapshot& snapshot) {
     for (std::size_t count : addresses)
         if (count > 1)
             extra += count - 1;
-    return bufferSize(listed.size(), extra);
+    return BufferSize(listed.size(), extra);
 }
 
-void writeAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer) {
-    std::memset(static_cast<void*>(buffer), 0, requiredSize(adapters));
+void WriteAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer) {
+    std::memset(static_cast<void*>(buffer), 0, RequiredSize(adapters));
     // Records first, one after another; the extra address entries after the last record.
     auto* extra = reinterpret_cast<IP_ADDR_STRING*>(buffer + adapters.size());
     for (std::size_t i = 0; i < adapters.size(); ++i) {
@@ -410,8 +410,8 @@ void writeAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer
         record.Next = i + 1 < adapters.size() ? &buffer[i + 1] : nullptr;
         record.ComboIndex = static_cast<std::uint32_t>(adapter.index);
         record.Index = static_cast<std::uint32_t>(adapter.index);
-        copyText(record.AdapterName, sizeof record.AdapterName, adapter.name);
-        copyText(record.Description, sizeof record.Description, adapter.description);
+        CopyText(record.AdapterName, sizeof record.AdapterName, adapter.name);
+        CopyText(record.Description, sizeof record.Description, adapter.description);
         record.AddressLength = static_cast<std::uint32_t>(adapter.hardware.size());
         std::copy(adapter.hardware.begin(), adapter.hardware.end(), record.Address);
         record.Type = adapter.type;
@@ -419,22 +419,22 @@ void writeAdapters(const std::vector<Adapter>& adapters, IP_ADAPTER_INFO* buffer
         record.CurrentIpAddress = nullptr;
 
         if (adapter.addresses.empty()) {
-            setEntry(record.IpAddressList, 0, 0);
+            SetEntry(record.IpAddressList, 0, 0);
         } else {
             IP_ADDR_STRING* previous = &record.IpAddressList;
-            setEntry(record.IpAddressList, adapter.addresses[0].first, maskOf(adapter.addresses[0].second));
+            SetEntry(record.IpAddressList, adapter.addresses[0].first, MaskOf(adapter.addresses[0].second));
             for (std::size_t a = 1; a < adapter.addresses.size(); ++a) {
                 IP_ADDR_STRING* entry = extra++;
-                setEntry(*entry, adapter.addresses[a].first, maskOf(adapter.addresses[a].second));
+                SetEntry(*entry, adapter.addresses[a].first, MaskOf(adapter.addresses[a].second));
                 previous->Next = entry;
                 previous = entry;
             }
         }
-        setEntry(record.GatewayList, adapter.gateway, 0);
-        setEntry(record.DhcpServer, adapter.dhcpServer, 0);
+        SetEntry(record.GatewayList, adapter.gateway, 0);
+        SetEntry(record.DhcpServer, adapter.dhcpServer, 0);
         record.HaveWins = adapter.wins.empty() ? 0 : 1;
-        setEntry(record.PrimaryWinsServer, adapter.wins.empty() ? 0 : adapter.wins[0], 0);
-        setEntry(record.SecondaryWinsServer, adapter.wins.size() > 1 ? adapter.wins[1] : 0, 0);
+        SetEntry(record.PrimaryWinsServer, adapter.wins.empty() ? 0 : adapter.wins[0], 0);
+        SetEntry(record.SecondaryWinsServer, adapter.wins.size() > 1 ? adapter.wins[1] : 0, 0);
         record.LeaseObtained = static_cast<lease_time_t>(adapter.leaseObtained);
         record.LeaseExpires = static_cast<lease_time_t>(adapter.leaseExpires);
     }

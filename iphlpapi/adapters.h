@@ -18,8 +18,8 @@ struct Adapter {
     int index = 0;
     std::string name;
     std::string description;
-    std::uint32_t type = platform::kIfTypeOther;
-    std::vector<std::uint8_t> hardware;                            ///< at most kMaxAdapterAddressLength bytes
+    std::uint32_t type = platform::IfTypeOther;
+    std::vector<std::uint8_t> hardware;                            ///< at most MaxAdapterAddressLength bytes
     std::vector<std::pair<std::uint32_t, std::uint8_t>> addresses; ///< address and prefix length, primary first
     std::uint32_t gateway = 0;
     bool dhcp = false;
@@ -35,34 +35,34 @@ struct Clocks {
     std::int64_t sinceBoot = 0; ///< hundredths of a second on the clock the kernel's address stamps use
     /// The kernel's stamps count from boot whatever time namespace reads them, while the monotonic
     /// clock of a time namespace runs by an offset of its own; that offset is taken off.
-    static Clocks now();
+    static Clocks Now();
 };
 
 /// The offset of a time namespace's monotonic clock, in hundredths of a second, from the text of
 /// /proc/<pid>/timens_offsets ("monotonic <seconds> <nanoseconds>" lines; the clock's number, 1, in
 /// place of its name on the first kernels that had them). 0 when the text names none.
-std::int64_t monotonicOffset(std::string_view timensOffsets);
+std::int64_t MonotonicOffset(std::string_view timensOffsets);
 
 /// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
 enum class BusQuery { Ask, Skip };
 
 /// The adapters of a snapshot (loopback left out), in interface-index order.
-std::vector<Adapter> collectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
+std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
                                      BusQuery bus = BusQuery::Ask);
 
 /// The adapter's Description text: the name, then the hardware model (udev), else the driver, else the
-/// kind of link, then the alias in parentheses. At most kMaxAdapterDescriptionLength + 3 bytes.
-std::string describe(const std::string& name, const std::string& model, const std::string& driver,
+/// kind of link, then the alias in parentheses. At most MaxAdapterDescriptionLength + 3 bytes.
+std::string Describe(const std::string& name, const std::string& model, const std::string& driver,
                      const std::string& kind, const std::string& alias);
 
 /// Bytes GetAdaptersInfo needs for these adapters.
-std::uint32_t requiredSize(const std::vector<Adapter>& adapters);
+std::uint32_t RequiredSize(const std::vector<Adapter>& adapters);
 
-/// Bytes GetAdaptersInfo needs for the adapters collectAdapters makes of this snapshot, from its links
+/// Bytes GetAdaptersInfo needs for the adapters CollectAdapters makes of this snapshot, from its links
 /// and addresses alone (no file is read and no route needed).
-std::uint32_t requiredSize(const rtnl::Snapshot& snapshot);
+std::uint32_t RequiredSize(const rtnl::Snapshot& snapshot);
 
-/// Writes the records into buffer (at least requiredSize bytes, aligned for IP_ADAPTER_INFO).
-void writeAdapters(const std::vector<Adapter>& adapters, platform::IP_ADAPTER_INFO* buffer);
+/// Writes the records into buffer (at least RequiredSize bytes, aligned for IP_ADAPTER_INFO).
+void WriteAdapters(const std::vector<Adapter>& adapters, platform::IP_ADAPTER_INFO* buffer);
 
 } // namespace wenlo::iphlpapi

@@ -13,34 +13,34 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
                                                                                 std::uint32_t* sizePointer) {
     static_assert(std::is_same_v<decltype(&GetAdaptersInfo), GetAdaptersInfoFn>);
     if (!sizePointer)
-        return kErrorInvalidParameter;
+        return ErrorInvalidParameter;
     try {
         // The size comes from the kernel's links and addresses alone; only a call whose buffer holds that
         // much reads the routes and the lease files.
         wenlo::rtnl::SnapshotReader reader;
         wenlo::rtnl::Snapshot snapshot;
-        if (!reader.readLinksAndAddresses(snapshot))
-            return kErrorNoData;
-        const std::uint32_t needed = wenlo::iphlpapi::requiredSize(snapshot);
+        if (!reader.ReadLinksAndAddresses(snapshot))
+            return ErrorNoData;
+        const std::uint32_t needed = wenlo::iphlpapi::RequiredSize(snapshot);
         if (needed == 0)
-            return kErrorNoData;
+            return ErrorNoData;
         if (!adapterInfo || *sizePointer < needed) {
             *sizePointer = needed;
-            return kErrorBufferOverflow;
+            return ErrorBufferOverflow;
         }
-        if (!reader.readRoutes(snapshot))
-            return kErrorNoData;
+        if (!reader.ReadRoutes(snapshot))
+            return ErrorNoData;
         const auto adapters =
-            wenlo::iphlpapi::collectAdapters(snapshot, wenlo::iphlpapi::systemPaths(), wenlo::iphlpapi::Clocks::now());
+            wenlo::iphlpapi::CollectAdapters(snapshot, wenlo::iphlpapi::SystemPaths(), wenlo::iphlpapi::Clocks::Now());
         // The same figure by construction; checked again because the buffer must never be overrun.
-        if (const std::uint32_t written = wenlo::iphlpapi::requiredSize(adapters); written > *sizePointer) {
+        if (const std::uint32_t written = wenlo::iphlpapi::RequiredSize(adapters); written > *sizePointer) {
             *sizePointer = written;
-            return kErrorBufferOverflow;
+            return ErrorBufferOverflow;
         }
-        wenlo::iphlpapi::writeAdapters(adapters, adapterInfo);
-        return kNoError;
+        wenlo::iphlpapi::WriteAdapters(adapters, adapterInfo);
+        return NoError;
     } catch (const std::exception&) {
         // Out of memory while reading; the caller treats this as "nothing to show".
-        return kErrorNoData;
+        return ErrorNoData;
     }
 }

@@ -30,14 +30,14 @@ struct DBusError {
 struct DBusMessageIter {
     void* storage[16]; // larger than the library's 72 bytes, same alignment
 };
-constexpr const char* kDefaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
-constexpr int kTypeInvalid = 0;
-constexpr int kTypeBoolean = 'b';
-constexpr int kTypeString = 's';
-constexpr int kTypeObjectPath = 'o';
-constexpr int kTypeVariant = 'v';
-constexpr int kTypeArray = 'a';
-constexpr int kTypeDictEntry = 'e';
+constexpr const char* DefaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
+constexpr int TypeInvalid = 0;
+constexpr int TypeBoolean = 'b';
+constexpr int TypeString = 's';
+constexpr int TypeObjectPath = 'o';
+constexpr int TypeVariant = 'v';
+constexpr int TypeArray = 'a';
+constexpr int TypeDictEntry = 'e';
 
 struct Bus {
     void* library = nullptr;
@@ -63,44 +63,44 @@ struct Bus {
     dbus_bool_t (*validateUtf8)(const char*, DBusError*) = nullptr;
     dbus_bool_t (*validatePath)(const char*, DBusError*) = nullptr;
 
-    bool ready() const { return library != nullptr; }
+    bool Ready() const { return library != nullptr; }
 };
 
-template <typename F> bool bind(void* library, F& slot, const char* name) {
+template <typename F> bool Bind(void* library, F& slot, const char* name) {
     slot = reinterpret_cast<F>(dlsym(library, name));
     return slot != nullptr;
 }
 
 /// libdbus, loaded once and kept for the life of the process.
-const Bus& bus() {
+const Bus& LoadedBus() {
     static const Bus loaded = [] {
         Bus b;
         void* library = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return b;
-        const bool all = bind(library, b.errorInit, "dbus_error_init") &&
-                         bind(library, b.errorFree, "dbus_error_free") &&
-                         bind(library, b.openPrivate, "dbus_connection_open_private") &&
-                         bind(library, b.readWrite, "dbus_connection_read_write") &&
-                         bind(library, b.isAuthenticated, "dbus_connection_get_is_authenticated") &&
-                         bind(library, b.isConnected, "dbus_connection_get_is_connected") &&
-                         bind(library, b.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
-                         bind(library, b.close, "dbus_connection_close") &&
-                         bind(library, b.connectionUnref, "dbus_connection_unref") &&
-                         bind(library, b.newMethodCall, "dbus_message_new_method_call") &&
-                         bind(library, b.setAutoStart, "dbus_message_set_auto_start") &&
-                         bind(library, b.appendArgs, "dbus_message_append_args") &&
-                         bind(library, b.sendWithReplyAndBlock, "dbus_connection_send_with_reply_and_block") &&
-                         bind(library, b.messageUnref, "dbus_message_unref") &&
-                         bind(library, b.iterInit, "dbus_message_iter_init") &&
-                         bind(library, b.iterArgType, "dbus_message_iter_get_arg_type") &&
-                         bind(library, b.iterRecurse, "dbus_message_iter_recurse") &&
-                         bind(library, b.iterNext, "dbus_message_iter_next") &&
-                         bind(library, b.iterGetBasic, "dbus_message_iter_get_basic");
+        const bool all = Bind(library, b.errorInit, "dbus_error_init") &&
+                         Bind(library, b.errorFree, "dbus_error_free") &&
+                         Bind(library, b.openPrivate, "dbus_connection_open_private") &&
+                         Bind(library, b.readWrite, "dbus_connection_read_write") &&
+                         Bind(library, b.isAuthenticated, "dbus_connection_get_is_authenticated") &&
+                         Bind(library, b.isConnected, "dbus_connection_get_is_connected") &&
+                         Bind(library, b.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
+                         Bind(library, b.close, "dbus_connection_close") &&
+                         Bind(library, b.connectionUnref, "dbus_connection_unref") &&
+                         Bind(library, b.newMethodCall, "dbus_message_new_method_call") &&
+                         Bind(library, b.setAutoStart, "dbus_message_set_auto_start") &&
+                         Bind(library, b.appendArgs, "dbus_message_append_args") &&
+                         Bind(library, b.sendWithReplyAndBlock, "dbus_connection_send_with_reply_and_block") &&
+                         Bind(library, b.messageUnref, "dbus_message_unref") &&
+                         Bind(library, b.iterInit, "dbus_message_iter_init") &&
+                         Bind(library, b.iterArgType, "dbus_message_iter_get_arg_type") &&
+                         Bind(library, b.iterRecurse, "dbus_message_iter_recurse") &&
+                         Bind(library, b.iterNext, "dbus_message_iter_next") &&
+                         Bind(library, b.iterGetBasic, "dbus_message_iter_get_basic");
         // libdbus aborts the process on a string it was not meant to get (text that is not UTF-8, a path
         // that is not an object path): each one is checked with these first.
         const bool validators =
-            bind(library, b.validateUtf8, "dbus_validate_utf8") && bind(library, b.validatePath, "dbus_validate_path");
+            Bind(library, b.validateUtf8, "dbus_validate_utf8") && Bind(library, b.validatePath, "dbus_validate_path");
         if (!all || !validators) {
             dlclose(library);
             return Bus{};
@@ -112,23 +112,23 @@ const Bus& bus() {
 }
 
 /// Whether a system bus can be there at all, checked without connecting.
-bool systemBusPresent() {
+bool SystemBusPresent() {
     if (const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"); address && *address)
         return true;
     struct stat st {};
     return stat("/run/dbus/system_bus_socket", &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-std::string systemBusAddress() {
+std::string SystemBusAddress() {
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    return address && *address ? address : kDefaultSystemBus;
+    return address && *address ? address : DefaultSystemBus;
 }
 
 /// libdbus connects a local socket without a time-out, which waits for good on a listener whose queue
 /// of unaccepted connections is full. Such a listener is found first with a connection that does not
 /// wait: false when the first address is a socket path that would block or refuses. Other kinds of
 /// address are left to libdbus.
-bool socketAcceptsNow(const std::string& address) {
+bool SocketAcceptsNow(const std::string& address) {
     const std::string_view first = std::string_view(address).substr(0, address.find(';'));
     if (!first.starts_with("unix:"))
         return true;
@@ -168,7 +168,7 @@ public:
     /// Connects, authenticates and registers on the bus, all within the session's time.
     Session(const Bus& b, const std::string& address, int timeoutMs)
         : b_(b), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
-        if (!socketAcceptsNow(address))
+        if (!SocketAcceptsNow(address))
             return;
         DBusError error;
         b_.errorInit(&error);
@@ -184,37 +184,37 @@ public:
                 ready = true;
                 break;
             }
-            const int left = millisecondsLeft();
+            const int left = MillisecondsLeft();
             if (left <= 0 || !b_.isConnected(connection_) || !b_.readWrite(connection_, left))
                 break;
         }
         // The bus answers nothing before Hello.
         if (ready) {
-            DBusMessage* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+            DBusMessage* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
             ready = reply != nullptr;
             if (reply)
                 b_.messageUnref(reply);
         }
         if (!ready)
-            disconnect();
+            Disconnect();
     }
-    ~Session() { disconnect(); }
+    ~Session() { Disconnect(); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool connected() const { return connection_ != nullptr; }
+    bool Connected() const { return connection_ != nullptr; }
 
     /// Whether libdbus takes text as a string: valid UTF-8 (Linux allows any bytes in an interface name).
-    bool validText(const char* text) const { return validate(b_.validateUtf8, text); }
+    bool ValidText(const char* text) const { return Validate(b_.validateUtf8, text); }
     /// Whether libdbus takes text as an object path.
-    bool validPath(const char* text) const { return validate(b_.validatePath, text); }
+    bool ValidPath(const char* text) const { return Validate(b_.validatePath, text); }
 
     /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out,
     /// and also when the path or an argument is not what libdbus takes (nothing is sent then).
-    DBusMessage* call(const char* destination, const char* path, const char* interface, const char* method,
+    DBusMessage* Call(const char* destination, const char* path, const char* interface, const char* method,
                       const char* arg1 = nullptr, const char* arg2 = nullptr) {
-        const int left = millisecondsLeft();
-        if (!connection_ || left <= 0 || !validPath(path) || (arg1 && !validText(arg1)) || (arg2 && !validText(arg2)))
+        const int left = MillisecondsLeft();
+        if (!connection_ || left <= 0 || !ValidPath(path) || (arg1 && !ValidText(arg1)) || (arg2 && !ValidText(arg2)))
             return nullptr;
         DBusMessage* message = b_.newMethodCall(destination, path, interface, method);
         if (!message)
@@ -222,9 +222,9 @@ public:
         b_.setAutoStart(message, 0);
         bool ok = true;
         if (arg1 && arg2)
-            ok = b_.appendArgs(message, kTypeString, &arg1, kTypeString, &arg2, kTypeInvalid);
+            ok = b_.appendArgs(message, TypeString, &arg1, TypeString, &arg2, TypeInvalid);
         else if (arg1)
-            ok = b_.appendArgs(message, kTypeString, &arg1, kTypeInvalid);
+            ok = b_.appendArgs(message, TypeString, &arg1, TypeInvalid);
         DBusMessage* reply = nullptr;
         if (ok) {
             DBusError error;
@@ -237,14 +237,14 @@ public:
     }
 
     /// Property of an NetworkManager object, handed to read with an iterator on the variant's content.
-    template <typename Read> bool property(const char* path, const char* interface, const char* name, Read read) {
+    template <typename Read> bool Property(const char* path, const char* interface, const char* name, Read read) {
         DBusMessage* reply =
-            call("org.freedesktop.NetworkManager", path, "org.freedesktop.DBus.Properties", "Get", interface, name);
+            Call("org.freedesktop.NetworkManager", path, "org.freedesktop.DBus.Properties", "Get", interface, name);
         if (!reply)
             return false;
         DBusMessageIter top, inner;
         bool ok = false;
-        if (b_.iterInit(reply, &top) && b_.iterArgType(&top) == kTypeVariant) {
+        if (b_.iterInit(reply, &top) && b_.iterArgType(&top) == TypeVariant) {
             b_.iterRecurse(&top, &inner);
             ok = read(inner);
         }
@@ -253,19 +253,19 @@ public:
     }
 
     /// The string at the iterator, when it is of that type; empty otherwise.
-    std::string text(DBusMessageIter& it) { return basicText(it, kTypeString); }
+    std::string Text(DBusMessageIter& it) { return BasicText(it, TypeString); }
 
     /// The object path at the iterator, when the reply gives one (a plain string is not taken for one);
     /// empty otherwise.
-    std::string objectPath(DBusMessageIter& it) {
-        std::string path = basicText(it, kTypeObjectPath);
-        return validPath(path.c_str()) ? path : std::string();
+    std::string ObjectPath(DBusMessageIter& it) {
+        std::string path = BasicText(it, TypeObjectPath);
+        return ValidPath(path.c_str()) ? path : std::string();
     }
 
     const Bus& b_;
 
 private:
-    bool validate(dbus_bool_t (*check)(const char*, DBusError*), const char* text) const {
+    bool Validate(dbus_bool_t (*check)(const char*, DBusError*), const char* text) const {
         DBusError error;
         b_.errorInit(&error);
         const bool valid = check(text, &error) != 0;
@@ -273,7 +273,7 @@ private:
         return valid;
     }
 
-    std::string basicText(DBusMessageIter& it, int wanted) {
+    std::string BasicText(DBusMessageIter& it, int wanted) {
         if (b_.iterArgType(&it) != wanted)
             return {};
         const char* value = nullptr;
@@ -281,13 +281,13 @@ private:
         return value ? value : "";
     }
 
-    int millisecondsLeft() const {
+    int MillisecondsLeft() const {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
         return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1'000'000));
     }
 
-    void disconnect() {
+    void Disconnect() {
         if (connection_) {
             b_.close(connection_);
             b_.connectionUnref(connection_);
@@ -300,20 +300,20 @@ private:
 };
 
 /// Reads an a{sv} whose values are strings into a map.
-std::map<std::string, std::string> readStringDictionary(Session& s, DBusMessageIter& array) {
+std::map<std::string, std::string> ReadStringDictionary(Session& s, DBusMessageIter& array) {
     std::map<std::string, std::string> result;
-    if (s.b_.iterArgType(&array) != kTypeArray)
+    if (s.b_.iterArgType(&array) != TypeArray)
         return result;
     DBusMessageIter entries;
     s.b_.iterRecurse(&array, &entries);
-    for (int n = 0; n < 512 && s.b_.iterArgType(&entries) == kTypeDictEntry; ++n) {
+    for (int n = 0; n < 512 && s.b_.iterArgType(&entries) == TypeDictEntry; ++n) {
         DBusMessageIter entry, value;
         s.b_.iterRecurse(&entries, &entry);
-        const std::string key = s.text(entry);
-        if (s.b_.iterNext(&entry) && s.b_.iterArgType(&entry) == kTypeVariant) {
+        const std::string key = s.Text(entry);
+        if (s.b_.iterNext(&entry) && s.b_.iterArgType(&entry) == TypeVariant) {
             s.b_.iterRecurse(&entry, &value);
-            if (s.b_.iterArgType(&value) == kTypeString)
-                result[key] = s.text(value);
+            if (s.b_.iterArgType(&value) == TypeString)
+                result[key] = s.Text(value);
         }
         if (!s.b_.iterNext(&entries))
             break;
@@ -323,18 +323,18 @@ std::map<std::string, std::string> readStringDictionary(Session& s, DBusMessageI
 
 } // namespace
 
-std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options) {
+std::optional<Lease> LeaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options) {
     auto get = [&](const char* key) -> std::string {
         auto it = options.find(key);
         return it == options.end() ? std::string() : it->second;
     };
     Lease lease;
-    lease.server = parseIpv4(get("dhcp_server_identifier")).value_or(0);
+    lease.server = ParseIpv4(get("dhcp_server_identifier")).value_or(0);
     if (lease.server == 0)
         return std::nullopt;
-    lease.address = parseIpv4(get("ip_address")).value_or(0);
-    lease.seconds = parseLeaseSeconds(get("dhcp_lease_time"));
-    if (auto expiry = parseLeaseEpoch(get("expiry")); expiry && *expiry > 0)
+    lease.address = ParseIpv4(get("ip_address")).value_or(0);
+    lease.seconds = ParseLeaseSeconds(get("dhcp_lease_time"));
+    if (auto expiry = ParseLeaseEpoch(get("expiry")); expiry && *expiry > 0)
         lease.expires = expiry;
     const std::string wins = get("netbios_name_servers");
     std::size_t start = 0;
@@ -342,31 +342,31 @@ std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, 
         std::size_t end = wins.find_first_of(" ,", start);
         if (end == std::string::npos)
             end = wins.size();
-        if (auto address = parseIpv4(std::string_view(wins).substr(start, end - start)))
+        if (auto address = ParseIpv4(std::string_view(wins).substr(start, end - start)))
             lease.wins.push_back(*address);
         start = end + 1;
     }
     return lease;
 }
 
-std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs) {
+std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs) {
     std::map<std::string, Lease> leases;
-    if (interfaces.empty() || !systemBusPresent())
+    if (interfaces.empty() || !SystemBusPresent())
         return leases;
-    const Bus& b = bus();
-    if (!b.ready())
+    const Bus& b = LoadedBus();
+    if (!b.Ready())
         return leases;
-    Session session(b, systemBusAddress(), timeoutMs);
-    if (!session.connected())
+    Session session(b, SystemBusAddress(), timeoutMs);
+    if (!session.Connected())
         return leases;
 
     // Ask only when NetworkManager runs; never have the bus start it.
     bool running = false;
-    if (DBusMessage* reply = session.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    if (DBusMessage* reply = session.Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                           "NameHasOwner", "org.freedesktop.NetworkManager")) {
         DBusMessageIter it;
         dbus_bool_t owned = 0;
-        if (b.iterInit(reply, &it) && b.iterArgType(&it) == kTypeBoolean) {
+        if (b.iterInit(reply, &it) && b.iterArgType(&it) == TypeBoolean) {
             b.iterGetBasic(&it, &owned);
             running = owned != 0;
         }
@@ -377,33 +377,33 @@ std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>
 
     for (const std::string& name : interfaces) {
         // A name that is not UTF-8 cannot be asked about: the interface goes without the bus's data.
-        if (!session.validText(name.c_str()))
+        if (!session.ValidText(name.c_str()))
             continue;
         std::string device;
-        if (DBusMessage* reply = session.call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+        if (DBusMessage* reply = session.Call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
                                               "org.freedesktop.NetworkManager", "GetDeviceByIpIface", name.c_str())) {
             DBusMessageIter it;
             if (b.iterInit(reply, &it))
-                device = session.objectPath(it);
+                device = session.ObjectPath(it);
             b.messageUnref(reply);
         }
         if (device.empty() || device == "/")
             continue;
         std::string config;
-        session.property(device.c_str(), "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
+        session.Property(device.c_str(), "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
                          [&](DBusMessageIter& value) {
-                             config = session.objectPath(value);
+                             config = session.ObjectPath(value);
                              return true;
                          });
         if (config.empty() || config == "/")
             continue;
         std::map<std::string, std::string> options;
-        session.property(config.c_str(), "org.freedesktop.NetworkManager.DHCP4Config", "Options",
+        session.Property(config.c_str(), "org.freedesktop.NetworkManager.DHCP4Config", "Options",
                          [&](DBusMessageIter& value) {
-                             options = readStringDictionary(session, value);
+                             options = ReadStringDictionary(session, value);
                              return true;
                          });
-        if (auto lease = leaseFromNetworkManagerOptions(options))
+        if (auto lease = LeaseFromNetworkManagerOptions(options))
             leases[name] = *lease;
     }
     return leases;

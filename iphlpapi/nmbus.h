@@ -13,10 +13,10 @@ namespace wenlo::iphlpapi {
 /// devices. libdbus is loaded at run time (the module works without it), NetworkManager is never
 /// started for this, and the questions stop after about timeoutMs in all. Empty when there is no
 /// system bus, no NetworkManager or no libdbus.
-std::map<std::string, Lease> networkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs);
+std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs);
 
 /// The lease in NetworkManager's DHCP option table (dhcp_server_identifier, dhcp_lease_time, expiry,
 /// netbios_name_servers, ip_address), given as key and text pairs. Nothing when it names no server.
-std::optional<Lease> leaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options);
+std::optional<Lease> LeaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options);
 
 } // namespace wenlo::iphlpapi

@@ -15,10 +15,10 @@ namespace wenlo::iphlpapi {
 
 namespace {
 
-constexpr std::size_t kLeaseFileCap = 1024 * 1024;
-constexpr std::size_t kFolderEntries = 4096;
+constexpr std::size_t LeaseFileCap = 1024 * 1024;
+constexpr std::size_t FolderEntries = 4096;
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
@@ -27,7 +27,7 @@ std::string_view trim(std::string_view s) {
 }
 
 /// The text up to the next line break, without it; text is left after the break.
-std::string_view takeLine(std::string_view& text) {
+std::string_view TakeLine(std::string_view& text) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -39,12 +39,12 @@ struct Token {
     std::string_view text;
     bool quoted = false;
 
-    bool is(std::string_view word) const { return !quoted && text == word; }
+    bool Is(std::string_view word) const { return !quoted && text == word; }
 };
 
 /// Splits dhclient's configuration syntax into tokens: words, quoted strings (without quotes), and the
 /// punctuation { } ; as tokens of their own. Comments run from # to the end of the line.
-std::vector<Token> tokenize(std::string_view text) {
+std::vector<Token> Tokenize(std::string_view text) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -79,9 +79,9 @@ std::vector<Token> tokenize(std::string_view text) {
 }
 
 /// "2 2024/01/31 12:00:00" (weekday, date, time, UTC) or "epoch 1706702400".
-std::optional<std::int64_t> parseDhclientTime(const std::vector<std::string_view>& words) {
+std::optional<std::int64_t> ParseDhclientTime(const std::vector<std::string_view>& words) {
     if (words.size() == 2 && words[0] == "epoch")
-        return parseLeaseEpoch(words[1]);
+        return ParseLeaseEpoch(words[1]);
     if (words.size() != 3)
         return std::nullopt;
     int year, month, day, hour, minute, second;
@@ -100,16 +100,16 @@ std::optional<std::int64_t> parseDhclientTime(const std::vector<std::string_view
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    return leaseEpoch(static_cast<std::int64_t>(timegm(&tm)));
+    return LeaseEpoch(static_cast<std::int64_t>(timegm(&tm)));
 }
 
 /// Addresses of a list option: "10.0.0.1, 10.0.0.2" arrives as words with commas in them.
-std::vector<std::uint32_t> parseAddressList(const std::vector<std::string_view>& words) {
+std::vector<std::uint32_t> ParseAddressList(const std::vector<std::string_view>& words) {
     std::vector<std::uint32_t> result;
     for (std::string_view word : words) {
         while (!word.empty()) {
             const std::size_t comma = word.find(',');
-            if (auto address = parseIpv4(trim(word.substr(0, comma))))
+            if (auto address = ParseIpv4(Trim(word.substr(0, comma))))
                 result.push_back(*address);
             if (comma == std::string_view::npos)
                 break;
@@ -124,34 +124,34 @@ struct Block {
     Lease lease;
 };
 
-void applyStatement(const std::vector<std::string_view>& st, Block& block) {
+void ApplyStatement(const std::vector<std::string_view>& st, Block& block) {
     if (st.empty())
         return;
     const std::vector<std::string_view> rest(st.begin() + 1, st.end());
     if (st[0] == "interface" && st.size() == 2) {
         block.interface = st[1];
     } else if (st[0] == "fixed-address" && st.size() == 2) {
-        block.lease.address = parseIpv4(st[1]).value_or(0);
+        block.lease.address = ParseIpv4(st[1]).value_or(0);
     } else if (st[0] == "expire") {
-        block.lease.expires = parseDhclientTime(rest);
+        block.lease.expires = ParseDhclientTime(rest);
     } else if (st[0] == "option" && st.size() >= 3) {
         const std::vector<std::string_view> values(st.begin() + 2, st.end());
         if (st[1] == "dhcp-server-identifier" && values.size() == 1) {
-            block.lease.server = parseIpv4(values[0]).value_or(0);
+            block.lease.server = ParseIpv4(values[0]).value_or(0);
         } else if (st[1] == "dhcp-lease-time" && values.size() == 1) {
-            block.lease.seconds = parseLeaseSeconds(values[0]);
+            block.lease.seconds = ParseLeaseSeconds(values[0]);
         } else if (st[1] == "netbios-name-servers") {
-            block.lease.wins = parseAddressList(values);
+            block.lease.wins = ParseAddressList(values);
         }
     }
 }
 
 /// Calls f(block) for each complete lease block of a dhclient lease file, in file order. A block that
 /// another one interrupts was cut off (a write that did not finish) and is skipped.
-template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
-    const std::vector<Token> tokens = tokenize(text);
+template <typename F> void ForEachDhclientBlock(std::string_view text, F&& f) {
+    const std::vector<Token> tokens = Tokenize(text);
     auto opensBlock = [&](std::size_t at) {
-        return at + 1 < tokens.size() && tokens[at].is("lease") && tokens[at + 1].is("{");
+        return at + 1 < tokens.size() && tokens[at].Is("lease") && tokens[at + 1].Is("{");
     };
     std::size_t i = 0;
     while (i < tokens.size()) {
@@ -165,15 +165,15 @@ template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
         int depth = 1;
         while (i < tokens.size() && depth > 0 && !opensBlock(i)) {
             const Token& token = tokens[i++];
-            if (token.is("{")) {
+            if (token.Is("{")) {
                 ++depth;
                 statement.clear();
-            } else if (token.is("}")) {
+            } else if (token.Is("}")) {
                 --depth;
                 statement.clear();
-            } else if (token.is(";")) {
+            } else if (token.Is(";")) {
                 if (depth == 1)
-                    applyStatement(statement, block);
+                    ApplyStatement(statement, block);
                 statement.clear();
             } else {
                 statement.push_back(token.text);
@@ -184,19 +184,19 @@ template <typename F> void forEachDhclientBlock(std::string_view text, F&& f) {
     }
 }
 
-std::string joinPath(const std::string& folder, std::string_view name) {
+std::string JoinPath(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-/// The names in a folder, sorted; at most kFolderEntries of them.
-std::vector<std::string> listFolder(const std::string& folder) {
+/// The names in a folder, sorted; at most FolderEntries of them.
+std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     // Closed however this ends, an allocation failure included.
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir)
         return names;
     while (dirent* entry = readdir(dir.get())) {
-        if (names.size() >= kFolderEntries)
+        if (names.size() >= FolderEntries)
             break;
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
@@ -206,13 +206,13 @@ std::vector<std::string> listFolder(const std::string& folder) {
     return names;
 }
 
-bool listed(const std::vector<std::string>& names, const std::string& name) {
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
     return std::binary_search(names.begin(), names.end(), name);
 }
 
 /// A connection's id as NetworkManager writes it into file names: 36 characters of hexadecimal digits and
 /// four dashes, or, from old configurations, 40 hexadecimal digits.
-bool networkManagerUuid(std::string_view text) {
+bool NetworkManagerUuid(std::string_view text) {
     if (!std::all_of(text.begin(), text.end(),
                      [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); }))
         return false;
@@ -223,7 +223,7 @@ bool networkManagerUuid(std::string_view text) {
 /// Paths of the regular files among names that NetworkManager keeps for the interface's IPv4 leases
 /// (<client>-<connection id>-<interface>.lease), newest first. The whole name is matched: the file of
 /// "x-w0" is not one of "w0".
-std::vector<std::string> networkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
+std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
                                                   std::string_view client, std::string_view interface) {
     const std::string prefix = std::string(client) + "-";
     const std::string suffix = "-" + std::string(interface) + ".lease";
@@ -233,9 +233,9 @@ std::vector<std::string> networkManagerLeaseFiles(const std::string& folder, con
          ++it) {
         const std::string_view name = *it;
         if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix) ||
-            !networkManagerUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size())))
+            !NetworkManagerUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size())))
             continue;
-        std::string path = joinPath(folder, name);
+        std::string path = JoinPath(folder, name);
         struct stat st {};
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             found.emplace_back(static_cast<std::int64_t>(st.st_mtime), std::move(path));
@@ -249,52 +249,52 @@ std::vector<std::string> networkManagerLeaseFiles(const std::string& folder, con
 
 } // namespace
 
-bool safeName(std::string_view name) {
+bool SafeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-std::optional<std::int64_t> leaseEpoch(std::int64_t seconds) {
-    if (seconds < 0 || seconds > kLatestLeaseEpoch)
+std::optional<std::int64_t> LeaseEpoch(std::int64_t seconds) {
+    if (seconds < 0 || seconds > LatestLeaseEpoch)
         return std::nullopt;
     return seconds;
 }
 
-std::optional<std::int64_t> parseLeaseEpoch(std::string_view text) {
-    const auto value = parseNumber<std::int64_t>(text);
-    return value ? leaseEpoch(*value) : std::nullopt;
+std::optional<std::int64_t> ParseLeaseEpoch(std::string_view text) {
+    const auto value = ParseNumber<std::int64_t>(text);
+    return value ? LeaseEpoch(*value) : std::nullopt;
 }
 
-std::optional<std::int64_t> parseLeaseSeconds(std::string_view text) {
-    const auto value = parseNumber<std::int64_t>(text);
-    if (!value || *value < 0 || *value > kLongestLease)
+std::optional<std::int64_t> ParseLeaseSeconds(std::string_view text) {
+    const auto value = ParseNumber<std::int64_t>(text);
+    if (!value || *value < 0 || *value > LongestLease)
         return std::nullopt;
     return value;
 }
 
-std::optional<std::int64_t> leaseObtained(const Lease& lease) {
+std::optional<std::int64_t> LeaseObtained(const Lease& lease) {
     if (!lease.expires || !lease.seconds)
         return std::nullopt;
     const std::int64_t expires = *lease.expires, seconds = *lease.seconds;
     // Both checked before subtracting: a value set by hand may be anything.
-    if (expires < 0 || expires > kLatestLeaseEpoch || seconds < 0 || seconds > kLongestLease || seconds > expires)
+    if (expires < 0 || expires > LatestLeaseEpoch || seconds < 0 || seconds > LongestLease || seconds > expires)
         return std::nullopt;
     return expires - seconds;
 }
 
-bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
+bool AcceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
     return lease.address == 0 || std::find(addresses.begin(), addresses.end(), lease.address) != addresses.end();
 }
 
-const SourcePaths& systemPaths() {
+const SourcePaths& SystemPaths() {
     static const SourcePaths paths;
     return paths;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail) {
-    return readSmallFileAt(AT_FDCWD, path, maxBytes, tail);
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes, bool tail) {
+    return ReadSmallFileAt(AT_FDCWD, path, maxBytes, tail);
 }
 
-std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
+std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
     const int fd = openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
@@ -325,7 +325,7 @@ std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, s
     return text;
 }
 
-std::optional<std::uint32_t> parseIpv4(std::string_view text) {
+std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
     if (text.empty() || text.size() > 15)
         return std::nullopt;
     std::uint32_t value = 0;
@@ -336,7 +336,7 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
         if (part.empty() || part.size() > 3 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        const auto octet = parseNumber<unsigned>(part);
+        const auto octet = ParseNumber<unsigned>(part);
         if (!octet || *octet > 255)
             return std::nullopt;
         value = (value << 8) | *octet;
@@ -350,34 +350,34 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
     return htonl(value);
 }
 
-std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
+std::optional<Lease> ParseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
                                          const std::vector<std::uint32_t>& acceptable) {
     std::optional<Lease> last;
-    forEachDhclientBlock(text, [&](const Block& block) {
+    ForEachDhclientBlock(text, [&](const Block& block) {
         const bool forUs = block.interface.empty() ? anyInterface : block.interface == interface;
-        if (forUs && (acceptable.empty() || acceptableLease(block.lease, acceptable)))
+        if (forUs && (acceptable.empty() || AcceptableLease(block.lease, acceptable)))
             last = block.lease;
     });
     return last;
 }
 
-std::optional<Lease> parseNetworkdLease(std::string_view text) {
+std::optional<Lease> ParseNetworkdLease(std::string_view text) {
     Lease lease;
     bool any = false;
     while (!text.empty()) {
-        const std::string_view line = trim(takeLine(text));
+        const std::string_view line = Trim(TakeLine(text));
         const std::size_t eq = line.find('=');
         if (line.empty() || line[0] == '#' || eq == std::string_view::npos)
             continue;
         const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
         if (key == "ADDRESS") {
-            lease.address = parseIpv4(value).value_or(0);
+            lease.address = ParseIpv4(value).value_or(0);
             any = true;
         } else if (key == "SERVER_ADDRESS") {
-            lease.server = parseIpv4(value).value_or(0);
+            lease.server = ParseIpv4(value).value_or(0);
             any = lease.server != 0 || any;
         } else if (key == "LIFETIME") {
-            lease.seconds = parseLeaseSeconds(value);
+            lease.seconds = ParseLeaseSeconds(value);
         }
     }
     if (!any)
@@ -385,17 +385,17 @@ std::optional<Lease> parseNetworkdLease(std::string_view text) {
     return lease;
 }
 
-std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
+std::vector<std::uint32_t> ParseSambaWins(std::string_view text) {
     std::vector<std::uint32_t> servers;
     bool inGlobal = false;
     std::string logical;
     auto handle = [&](std::string_view line) {
-        line = trim(line);
+        line = Trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';')
             return;
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            std::string section(trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1)));
+            std::string section(Trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1)));
             std::transform(section.begin(), section.end(), section.begin(),
                            [](unsigned char c) { return std::tolower(c); });
             inGlobal = section == "global";
@@ -422,12 +422,12 @@ std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
             // An entry may carry a tag: "tag:address".
             if (const std::size_t colon = item.rfind(':'); colon != std::string_view::npos)
                 item.remove_prefix(colon + 1);
-            if (auto address = parseIpv4(item))
+            if (auto address = ParseIpv4(item))
                 servers.push_back(*address);
         }
     };
     while (!text.empty()) {
-        std::string_view line = takeLine(text);
+        std::string_view line = TakeLine(text);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (!line.empty() && line.back() == '\\') {
@@ -444,14 +444,14 @@ std::vector<std::uint32_t> parseSambaWins(std::string_view text) {
     return servers;
 }
 
-std::string parseUdevModel(std::string_view text) {
+std::string ParseUdevModel(std::string_view text) {
     std::string vendor, model;
     while (!text.empty()) {
-        const std::string_view line = takeLine(text);
+        const std::string_view line = TakeLine(text);
         if (line.starts_with("E:ID_VENDOR_FROM_DATABASE="))
-            vendor = trim(line.substr(26));
+            vendor = Trim(line.substr(26));
         else if (line.starts_with("E:ID_MODEL_FROM_DATABASE="))
-            model = trim(line.substr(25));
+            model = Trim(line.substr(25));
     }
     std::string joined = vendor;
     if (!model.empty())
@@ -462,43 +462,43 @@ std::string parseUdevModel(std::string_view text) {
     return joined;
 }
 
-const std::vector<std::string>& LeaseFiles::names(Folder& folder, const std::string& path) {
+const std::vector<std::string>& LeaseFiles::Names(Folder& folder, const std::string& path) {
     if (!folder.listed) {
-        folder.names = listFolder(path);
+        folder.names = ListFolder(path);
         folder.listed = true;
     }
     return folder.names;
 }
 
-std::optional<Lease> LeaseFiles::find(int ifindex, const std::string& interface,
+std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
                                       const std::vector<std::uint32_t>& addresses) {
-    if (!safeName(interface) || addresses.empty())
+    if (!SafeName(interface) || addresses.empty())
         return std::nullopt;
     auto networkdStyle = [&](const std::string& path) -> std::optional<Lease> {
-        if (auto text = readSmallFile(path, kLeaseFileCap))
-            if (auto lease = parseNetworkdLease(*text); lease && acceptableLease(*lease, addresses))
+        if (auto text = ReadSmallFile(path, LeaseFileCap))
+            if (auto lease = ParseNetworkdLease(*text); lease && AcceptableLease(*lease, addresses))
                 return lease;
         return std::nullopt;
     };
     auto dhclientStyle = [&](const std::string& path, bool anyInterface) -> std::optional<Lease> {
-        if (auto text = readSmallFile(path, kLeaseFileCap, true))
-            return parseDhclientLeases(*text, interface, anyInterface, addresses);
+        if (auto text = ReadSmallFile(path, LeaseFileCap, true))
+            return ParseDhclientLeases(*text, interface, anyInterface, addresses);
         return std::nullopt;
     };
 
-    if (const std::string name = std::to_string(ifindex); listed(names(networkd_, paths_.networkdLeases), name))
-        if (auto lease = networkdStyle(joinPath(paths_.networkdLeases, name)))
+    if (const std::string name = std::to_string(ifindex); Listed(Names(networkd_, paths_.networkdLeases), name))
+        if (auto lease = networkdStyle(JoinPath(paths_.networkdLeases, name)))
             return lease;
 
-    const std::vector<std::string>& dhclient = names(dhclient_, paths_.dhclientDir);
-    if (const std::string name = "dhclient." + interface + ".leases"; listed(dhclient, name))
-        if (auto lease = dhclientStyle(joinPath(paths_.dhclientDir, name), true))
+    const std::vector<std::string>& dhclient = Names(dhclient_, paths_.dhclientDir);
+    if (const std::string name = "dhclient." + interface + ".leases"; Listed(dhclient, name))
+        if (auto lease = dhclientStyle(JoinPath(paths_.dhclientDir, name), true))
             return lease;
     if (!sharedRead_) {
         sharedRead_ = true;
-        if (listed(dhclient, "dhclient.leases"))
-            if (auto text = readSmallFile(joinPath(paths_.dhclientDir, "dhclient.leases"), kLeaseFileCap, true))
-                forEachDhclientBlock(*text, [&](const Block& block) {
+        if (Listed(dhclient, "dhclient.leases"))
+            if (auto text = ReadSmallFile(JoinPath(paths_.dhclientDir, "dhclient.leases"), LeaseFileCap, true))
+                ForEachDhclientBlock(*text, [&](const Block& block) {
                     // A shared file: blocks that name no interface belong to none.
                     if (!block.interface.empty())
                         shared_.emplace_back(std::string(block.interface), block.lease);
@@ -506,18 +506,18 @@ std::optional<Lease> LeaseFiles::find(int ifindex, const std::string& interface,
     }
     std::optional<Lease> last;
     for (const auto& [name, lease] : shared_)
-        if (name == interface && acceptableLease(lease, addresses))
+        if (name == interface && AcceptableLease(lease, addresses))
             last = lease;
     if (last)
         return last;
 
-    const std::vector<std::string>& networkManager = names(networkManager_, paths_.networkManagerDir);
+    const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
     for (const std::string& path :
-         networkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "dhclient", interface))
+         NetworkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "dhclient", interface))
         if (auto lease = dhclientStyle(path, true))
             return lease;
     for (const std::string& path :
-         networkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "internal", interface))
+         NetworkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "internal", interface))
         if (auto lease = networkdStyle(path))
             return lease;
     return std::nullopt;

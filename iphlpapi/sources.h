@@ -24,7 +24,7 @@ struct SourcePaths {
 };
 
 /// The paths of a running system.
-const SourcePaths& systemPaths();
+const SourcePaths& SystemPaths();
 
 /// What a DHCP lease tells about an interface. Addresses are in network byte order; 0 = unknown.
 struct Lease {
@@ -37,15 +37,15 @@ struct Lease {
 
 /// Reads a regular file of at most maxBytes; a larger file gives its last maxBytes when tail is set,
 /// nothing otherwise. Nothing for a missing or special file.
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes, bool tail = false);
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes, bool tail = false);
 /// The same, with path relative to the open folder dirfd (or AT_FDCWD).
-std::optional<std::string> readSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail = false);
+std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail = false);
 
 /// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
-std::optional<std::uint32_t> parseIpv4(std::string_view text);
+std::optional<std::uint32_t> ParseIpv4(std::string_view text);
 
 /// A decimal number that is the whole text; nothing otherwise.
-template <typename T> std::optional<T> parseNumber(std::string_view text) {
+template <typename T> std::optional<T> ParseNumber(std::string_view text) {
     T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size())
@@ -54,43 +54,43 @@ template <typename T> std::optional<T> parseNumber(std::string_view text) {
 }
 
 /// The latest time a lease may name: the last second of the year 9999 (UTC).
-inline constexpr std::int64_t kLatestLeaseEpoch = 253402300799;
+inline constexpr std::int64_t LatestLeaseEpoch = 253402300799;
 /// The longest lease: DHCP's lease time is 32 bits wide (all ones meaning a lease without end).
-inline constexpr std::int64_t kLongestLease = 0xFFFFFFFF;
+inline constexpr std::int64_t LongestLease = 0xFFFFFFFF;
 
-/// A time a lease may name: seconds since the epoch from 0 to kLatestLeaseEpoch; nothing otherwise.
-std::optional<std::int64_t> leaseEpoch(std::int64_t seconds);
-/// Seconds since the epoch as lease files write them: a decimal number from 0 to kLatestLeaseEpoch.
-std::optional<std::int64_t> parseLeaseEpoch(std::string_view text);
-/// A lease time in seconds: a decimal number from 0 to kLongestLease.
-std::optional<std::int64_t> parseLeaseSeconds(std::string_view text);
+/// A time a lease may name: seconds since the epoch from 0 to LatestLeaseEpoch; nothing otherwise.
+std::optional<std::int64_t> LeaseEpoch(std::int64_t seconds);
+/// Seconds since the epoch as lease files write them: a decimal number from 0 to LatestLeaseEpoch.
+std::optional<std::int64_t> ParseLeaseEpoch(std::string_view text);
+/// A lease time in seconds: a decimal number from 0 to LongestLease.
+std::optional<std::int64_t> ParseLeaseSeconds(std::string_view text);
 /// When the lease began: its end less its length, when both are known and in range and the start is
 /// not before the epoch; nothing otherwise.
-std::optional<std::int64_t> leaseObtained(const Lease& lease);
+std::optional<std::int64_t> LeaseObtained(const Lease& lease);
 
 /// Interface names come from the kernel; still, only a name that stays inside a folder is used as a
 /// file name in one.
-bool safeName(std::string_view name);
+bool SafeName(std::string_view name);
 
 /// Whether a lease belongs to an interface with these current addresses: a lease of another address
 /// is stale. A lease that names no address is taken as it is.
-bool acceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses);
+bool AcceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses);
 
 /// The last complete lease block of a dhclient lease file for the interface (quoted text is always a
 /// value, and a block cut off before the next one begins is skipped). Blocks naming another interface
 /// are ignored; blocks naming none count only when anyInterface is set (a file kept for one interface).
 /// When acceptable is given, only leases of an address it accepts count.
-std::optional<Lease> parseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
+std::optional<Lease> ParseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
                                          const std::vector<std::uint32_t>& acceptable = {});
 
 /// A lease file in the KEY=VALUE form of systemd-networkd (also written by NetworkManager's own client).
-std::optional<Lease> parseNetworkdLease(std::string_view text);
+std::optional<Lease> ParseNetworkdLease(std::string_view text);
 
 /// The WINS servers of Samba's configuration: "wins server" in the [global] section.
-std::vector<std::uint32_t> parseSambaWins(std::string_view text);
+std::vector<std::uint32_t> ParseSambaWins(std::string_view text);
 
 /// The hardware model of an udev database entry: vendor and model from its hardware database, joined.
-std::string parseUdevModel(std::string_view text);
+std::string ParseUdevModel(std::string_view text);
 
 /// The lease files of the DHCP clients, for one pass over the interfaces: each folder is listed and
 /// dhclient's shared lease file read at most once, when first needed, however many interfaces are asked
@@ -102,14 +102,14 @@ public:
     /// The lease of an interface from the files of the DHCP clients, tried in order: systemd-networkd,
     /// dhclient (its own folder, then NetworkManager's), NetworkManager's own client. addresses are the
     /// interface's current IPv4 addresses; a lease of another address is stale and not used.
-    std::optional<Lease> find(int ifindex, const std::string& interface, const std::vector<std::uint32_t>& addresses);
+    std::optional<Lease> Find(int ifindex, const std::string& interface, const std::vector<std::uint32_t>& addresses);
 
 private:
     struct Folder {
         bool listed = false;
         std::vector<std::string> names; ///< sorted
     };
-    const std::vector<std::string>& names(Folder& folder, const std::string& path);
+    const std::vector<std::string>& Names(Folder& folder, const std::string& path);
 
     const SourcePaths& paths_;
     Folder networkd_, dhclient_, networkManager_;

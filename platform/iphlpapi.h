@@ -18,14 +18,14 @@
 
 namespace wenlo::platform {
 
-constexpr std::size_t kMaxAdapterNameLength = 256;
-constexpr std::size_t kMaxAdapterDescriptionLength = 128;
-constexpr std::size_t kMaxAdapterAddressLength = 8;
+constexpr std::size_t MaxAdapterNameLength = 256;
+constexpr std::size_t MaxAdapterDescriptionLength = 128;
+constexpr std::size_t MaxAdapterAddressLength = 8;
 
-constexpr std::uint32_t kNoError = 0;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
-constexpr std::uint32_t kErrorBufferOverflow = 111;
-constexpr std::uint32_t kErrorNoData = 232;
+constexpr std::uint32_t NoError = 0;
+constexpr std::uint32_t ErrorInvalidParameter = 87;
+constexpr std::uint32_t ErrorBufferOverflow = 111;
+constexpr std::uint32_t ErrorNoData = 232;
 
 /// Lease times: 32-bit on a 32-bit build, 64-bit otherwise, as the platform's time_t.
 using lease_time_t = std::conditional_t<sizeof(void*) == 4, std::int32_t, std::int64_t>;
@@ -44,10 +44,10 @@ struct IP_ADDR_STRING {
 struct IP_ADAPTER_INFO {
     IP_ADAPTER_INFO* Next;
     std::uint32_t ComboIndex;
-    char AdapterName[kMaxAdapterNameLength + 4];
-    char Description[kMaxAdapterDescriptionLength + 4];
+    char AdapterName[MaxAdapterNameLength + 4];
+    char Description[MaxAdapterDescriptionLength + 4];
     std::uint32_t AddressLength;
-    std::uint8_t Address[kMaxAdapterAddressLength];
+    std::uint8_t Address[MaxAdapterAddressLength];
     std::uint32_t Index;
     std::uint32_t Type;
     std::uint32_t DhcpEnabled;
@@ -63,18 +63,18 @@ struct IP_ADAPTER_INFO {
 };
 
 /// Adapter types (the Type field).
-constexpr std::uint32_t kIfTypeOther = 1;
-constexpr std::uint32_t kIfTypeEthernet = 6;
-constexpr std::uint32_t kIfTypePpp = 23;
-constexpr std::uint32_t kIfTypeLoopback = 24;
-constexpr std::uint32_t kIfTypeIeee80211 = 71;
-constexpr std::uint32_t kIfTypeTunnel = 131;
+constexpr std::uint32_t IfTypeOther = 1;
+constexpr std::uint32_t IfTypeEthernet = 6;
+constexpr std::uint32_t IfTypePpp = 23;
+constexpr std::uint32_t IfTypeLoopback = 24;
+constexpr std::uint32_t IfTypeIeee80211 = 71;
+constexpr std::uint32_t IfTypeTunnel = 131;
 
 /// GetAdaptersInfo(buffer, size):
-///  - size null: kErrorInvalidParameter;
-///  - no adapter: kErrorNoData;
-///  - *size too small (or buffer null): kErrorBufferOverflow, *size set to the bytes needed;
-///  - otherwise kNoError, the records linked by Next inside the buffer, the first at its start.
+///  - size null: ErrorInvalidParameter;
+///  - no adapter: ErrorNoData;
+///  - *size too small (or buffer null): ErrorBufferOverflow, *size set to the bytes needed;
+///  - otherwise NoError, the records linked by Next inside the buffer, the first at its start.
 using GetAdaptersInfoFn = std::uint32_t(WENLO_WINAPI*)(IP_ADAPTER_INFO* adapterInfo, std::uint32_t* sizePointer);
 
 } // namespace wenlo::platform

@@ -26,14 +26,14 @@ struct WSADATA {
     char szSystemStatus[129];
 };
 
-constexpr int kSocketError = -1;
+constexpr int SocketError = -1;
 
 /// Starts the sockets layer. Returns 0; nothing has to be started on POSIX.
 int WSAStartup(std::uint16_t versionRequested, WSADATA* data);
 /// Ends the sockets layer. Returns 0.
 int WSACleanup();
 /// Writes the local host's name, zero-terminated, into name (at most namelen bytes).
-/// Returns 0, or kSocketError when the name cannot be read or does not fit.
+/// Returns 0, or SocketError when the name cannot be read or does not fit.
 int gethostname(char* name, int namelen);
 /// Looks a host name up. For the local host's own name the answer is built from the kernel:
 /// the IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface

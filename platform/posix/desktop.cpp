@@ -22,7 +22,7 @@ namespace {
 
 // Whether the kernel knows a sound card: /proc/asound/cards lists each as a line that starts with its
 // number ("--- no soundcards ---" otherwise; no file without the sound subsystem).
-bool soundCardPresent() {
+bool SoundCardPresent() {
     std::ifstream cards("/proc/asound/cards");
     std::string line;
     while (std::getline(cards, line)) {
@@ -42,7 +42,7 @@ struct Canberra {
     decltype(&ca_context_play) play = nullptr;
 };
 
-const Canberra* canberra() {
+const Canberra* LoadedCanberra() {
     static const Canberra* loaded = []() -> const Canberra* {
         void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library)
@@ -62,15 +62,15 @@ const Canberra* canberra() {
 }
 
 // One sound context for the life of the program, made on the first beep.
-ca_context* soundContext() {
+ca_context* SoundContext() {
     static ca_context* context = []() -> ca_context* {
-        const Canberra* ca = canberra();
+        const Canberra* ca = LoadedCanberra();
         ca_context* c = nullptr;
         if (!ca || ca->create(&c) != CA_SUCCESS)
             return nullptr;
         // Without a card, ALSA writes a screen of errors on the terminal at each try; a sound server (which
         // can play over the network or to a virtual sink) is then the only way to a sound.
-        if (!soundCardPresent())
+        if (!SoundCardPresent())
             ca->setDriver(c, "pulse");
         ca->changeProps(c, CA_PROP_APPLICATION_NAME, WENLO_PRODUCT_NAME, CA_PROP_APPLICATION_ID, WENLO_APP_ID, nullptr);
         return c;
@@ -82,9 +82,9 @@ ca_context* soundContext() {
 
 int MessageBeep(unsigned) {
     // Most Linux desktops keep the X bell silent; the event sound is what users hear.
-    ca_context* c = soundContext();
-    return c && canberra()->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
-                                 nullptr) == CA_SUCCESS
+    ca_context* c = SoundContext();
+    return c && LoadedCanberra()->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
+                                       nullptr) == CA_SUCCESS
                ? 1
                : 0;
 }

@@ -22,7 +22,7 @@ namespace {
 
 // Where the program's own modules lie, relative to the executable's folder: beside it, as in the build
 // folder or a copied program, then as installed (bin/ and lib/wenlo/ under one prefix).
-constexpr const char* kModuleFolders[] = {"", "/../lib/wenlo"};
+constexpr const char* ModuleFolders[] = {"", "/../lib/wenlo"};
 
 struct BuiltInModule {
     std::map<std::string, FARPROC> exports;
@@ -33,7 +33,7 @@ struct BuiltIns {
     std::map<std::string, BuiltInModule> modules;
 };
 
-BuiltIns& builtIns() {
+BuiltIns& BuiltInRegistry() {
     static BuiltIns registry;
     return registry;
 }
@@ -41,25 +41,25 @@ BuiltIns& builtIns() {
 thread_local std::string lastFailure;
 thread_local std::string lastPassedOver;
 
-std::string lowerCase(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
-std::string executablePath() {
+std::string ExecutablePath() {
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // "Iphlpapi.dll" -> "libiphlpapi.so"
-std::string sharedObjectName(const std::string& name) {
-    std::string base = lowerCase(name);
+std::string SharedObjectName(const std::string& name) {
+    std::string base = LowerCase(name);
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0)
         base.resize(base.size() - 4);
     return "lib" + base + ".so";
@@ -68,7 +68,7 @@ std::string sharedObjectName(const std::string& name) {
 // Why a file or folder may not hold code for this program, or empty when it may: it must belong to root or
 // to the user the program runs as, and nobody else may write it (the rule of the loader's and sudo's
 // trusted paths).
-std::string untrusted(const struct stat& st) {
+std::string Untrusted(const struct stat& st) {
     if (st.st_uid != 0 && st.st_uid != ::geteuid())
         return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     if (st.st_mode & (S_IWGRP | S_IWOTH))
@@ -80,17 +80,18 @@ std::string untrusted(const struct stat& st) {
 // A folder further up than the file's own may be one that anyone may write when its sticky bit is set (as
 // /tmp): there only an entry's owner may rename or remove it, and the entry below, checked in turn, belongs
 // to root or to the user.
-std::string untrustedPath(const std::string& real, const struct stat& file) {
-    if (std::string why = untrusted(file); !why.empty())
+std::string UntrustedPath(const std::string& real, const struct stat& file) {
+    if (std::string why = Untrusted(file); !why.empty())
         return "it " + why;
-    const std::string own = folderOf(real);
-    for (std::string folder = own;; folder = folderOf(folder)) {
+    const std::string own = FolderOf(real);
+    for (std::string folder = own;; folder = FolderOf(folder)) {
         const std::string shown = folder.empty() ? "/" : folder;
         struct stat st {};
         if (::stat(shown.c_str(), &st) != 0)
             return "its folder " + shown + " cannot be examined (" + std::strerror(errno) + ")";
-        const bool stickyAbove = folder != own && (st.st_mode & S_ISVTX) && (st.st_uid == 0 || st.st_uid == ::geteuid());
-        if (std::string why = untrusted(st); !why.empty() && !stickyAbove)
+        const bool stickyAbove =
+            folder != own && (st.st_mode & S_ISVTX) && (st.st_uid == 0 || st.st_uid == ::geteuid());
+        if (std::string why = Untrusted(st); !why.empty() && !stickyAbove)
             return "its folder " + shown + " " + why;
         if (folder.empty())
             return {};
@@ -113,11 +114,11 @@ struct Opened {
     std::vector<LoadedFile> files;
 };
 
-std::string descriptorName(int fd) {
+std::string DescriptorName(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-Opened& opened() {
+Opened& OpenedModules() {
     static Opened registry;
     return registry;
 }
@@ -127,7 +128,7 @@ enum class Found { Nothing, PassedOver, Loaded, Failed };
 // Opens path as a module when it is a regular file that can be trusted. The file is examined on an open
 // descriptor, opened without waiting, so that a FIFO or a device in its place never blocks, and the loader
 // reads that same descriptor.
-Found open(const std::string& path, HMODULE& module, std::string& why) {
+Found OpenModule(const std::string& path, HMODULE& module, std::string& why) {
     module = nullptr;
     auto failed = [&path, &why](Found found, const std::string& reason) {
         why = (found == Found::Failed ? "the module " + path + " could not be loaded (" + reason + ")"
@@ -145,27 +146,27 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
     // The file's own path, without links, from the descriptor.
     std::string real;
     char link[4096];
-    const ssize_t n = ::fstat(fd, &st) == 0 ? ::readlink(descriptorName(fd).c_str(), link, sizeof link) : -1;
+    const ssize_t n = ::fstat(fd, &st) == 0 ? ::readlink(DescriptorName(fd).c_str(), link, sizeof link) : -1;
     if (n > 0 && static_cast<std::size_t>(n) < sizeof link)
         real.assign(link, static_cast<std::size_t>(n));
     if (real.empty() || real[0] != '/') {
         ::close(fd);
         return failed(Found::PassedOver, "its place cannot be examined");
     }
-    std::string reason = S_ISREG(st.st_mode) ? untrustedPath(real, st) : "it is not a regular file";
+    std::string reason = S_ISREG(st.st_mode) ? UntrustedPath(real, st) : "it is not a regular file";
     if (!reason.empty()) {
         ::close(fd);
         return failed(Found::PassedOver, reason);
     }
 
-    Opened& registry = opened();
+    Opened& registry = OpenedModules();
     std::lock_guard lock(registry.mutex);
     std::size_t known = 0;
     while (known < registry.files.size() &&
            (registry.files[known].device != st.st_dev || registry.files[known].inode != st.st_ino))
         ++known;
     const bool first = known == registry.files.size();
-    const std::string self = descriptorName(first ? fd : registry.files[known].fd);
+    const std::string self = DescriptorName(first ? fd : registry.files[known].fd);
     ::dlerror();
     module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -186,8 +187,8 @@ Found open(const std::string& path, HMODULE& module, std::string& why) {
     return Found::Loaded;
 }
 
-BuiltInModule* builtIn(HMODULE module) {
-    BuiltIns& registry = builtIns();
+BuiltInModule* BuiltIn(HMODULE module) {
+    BuiltIns& registry = BuiltInRegistry();
     std::lock_guard lock(registry.mutex);
     for (auto& [name, entry] : registry.modules)
         if (module == &entry)
@@ -208,20 +209,20 @@ HMODULE LoadLibraryA(const char* fileName) {
     HMODULE module = nullptr;
     std::string why;
     if (name.find('/') != std::string::npos) {
-        if (open(name, module, why) == Found::Nothing)
+        if (OpenModule(name, module, why) == Found::Nothing)
             why = "the module " + name + " could not be loaded (" + std::strerror(ENOENT) + ")";
         if (!module)
             lastFailure = why;
         return module;
     }
 
-    const std::string so = sharedObjectName(name);
-    const std::string folder = folderOf(executablePath());
+    const std::string so = SharedObjectName(name);
+    const std::string folder = FolderOf(ExecutablePath());
     std::string looked;
-    for (const char* relative : kModuleFolders) {
+    for (const char* relative : ModuleFolders) {
         const std::filesystem::path dir = std::filesystem::path(folder + relative).lexically_normal();
         const std::string path = dir / so;
-        switch (open(path, module, why)) {
+        switch (OpenModule(path, module, why)) {
         case Found::Loaded:
             return module;
         case Found::Failed: // a broken install shows as such, not as the module built in
@@ -235,9 +236,9 @@ HMODULE LoadLibraryA(const char* fileName) {
         }
         looked += (looked.empty() ? "" : ", ") + dir.string();
     }
-    BuiltIns& registry = builtIns();
+    BuiltIns& registry = BuiltInRegistry();
     std::lock_guard lock(registry.mutex);
-    if (auto found = registry.modules.find(lowerCase(name)); found != registry.modules.end())
+    if (auto found = registry.modules.find(LowerCase(name)); found != registry.modules.end())
         return &found->second;
     lastFailure = lastPassedOver.empty() ? "no module " + so + " in " + looked : lastPassedOver;
     return nullptr;
@@ -246,7 +247,7 @@ HMODULE LoadLibraryA(const char* fileName) {
 FARPROC GetProcAddress(HMODULE module, const char* procName) {
     if (!module || !procName)
         return nullptr;
-    if (BuiltInModule* own = builtIn(module)) {
+    if (BuiltInModule* own = BuiltIn(module)) {
         const auto found = own->exports.find(procName);
         return found == own->exports.end() ? nullptr : found->second;
     }
@@ -256,16 +257,16 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
 int FreeLibrary(HMODULE module) {
     if (!module)
         return 0;
-    if (builtIn(module))
+    if (BuiltIn(module))
         return 1;
-    Opened& registry = opened();
+    Opened& registry = OpenedModules();
     std::lock_guard lock(registry.mutex);
     const int released = ::dlclose(module) == 0 ? 1 : 0;
     // Once the loader has let the module go, its descriptor goes too.
     const auto file = std::find_if(registry.files.begin(), registry.files.end(),
                                    [module](const LoadedFile& f) { return f.module == module; });
     if (file != registry.files.end()) {
-        if (void* still = ::dlopen(descriptorName(file->fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        if (void* still = ::dlopen(DescriptorName(file->fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
             ::dlclose(still);
         } else {
             ::close(file->fd);
@@ -286,9 +287,9 @@ std::string ModulePassedOver() {
 std::string ModuleFileName(HMODULE module) {
     if (!module)
         return {};
-    if (builtIn(module))
-        return executablePath() + " (built in)";
-    Opened& registry = opened();
+    if (BuiltIn(module))
+        return ExecutablePath() + " (built in)";
+    Opened& registry = OpenedModules();
     std::lock_guard lock(registry.mutex);
     const auto file = std::find_if(registry.files.begin(), registry.files.end(),
                                    [module](const LoadedFile& f) { return f.module == module; });
@@ -296,9 +297,9 @@ std::string ModuleFileName(HMODULE module) {
 }
 
 void RegisterBuiltInModule(const char* fileName, const char* procName, FARPROC proc) {
-    BuiltIns& registry = builtIns();
+    BuiltIns& registry = BuiltInRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.modules[lowerCase(fileName)].exports[procName] = proc;
+    registry.modules[LowerCase(fileName)].exports[procName] = proc;
 }
 
 } // namespace wenlo::platform

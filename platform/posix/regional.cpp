@@ -23,7 +23,7 @@ struct Piece {
     char modifier = 0;
     char conversion = 0; // 0 for plain text
 
-    std::string written() const {
+    std::string Written() const {
         if (!conversion)
             return text;
         std::string out = "%" + text;
@@ -35,7 +35,7 @@ struct Piece {
 
 // Plain text is kept in strftime's own form ("%%" for a percent sign), so that the pieces written
 // one after the other give a format again.
-std::vector<Piece> splitFormat(std::string_view fmt) {
+std::vector<Piece> SplitFormat(std::string_view fmt) {
     std::vector<Piece> pieces;
     auto addText = [&](std::string_view text) {
         if (pieces.empty() || pieces.back().conversion)
@@ -67,16 +67,16 @@ std::vector<Piece> splitFormat(std::string_view fmt) {
     return pieces;
 }
 
-std::string joinFormat(const std::vector<Piece>& pieces) {
+std::string JoinFormat(const std::vector<Piece>& pieces) {
     std::string out;
     for (const Piece& piece : pieces)
-        out += piece.written();
+        out += piece.Written();
     return out;
 }
 
 // A number that the format pads with a blank ("%e", "%k", "%l", "%_H") is written without padding:
 // the time stamp has no blanks of its own inside the date or the time.
-void unpad(Piece& piece) {
+void Unpad(Piece& piece) {
     const char plain = piece.conversion == 'e'   ? 'd'
                        : piece.conversion == 'k' ? 'H'
                        : piece.conversion == 'l' ? 'I'
@@ -89,24 +89,24 @@ void unpad(Piece& piece) {
         piece.text.assign(1, '-');
 }
 
-std::string dateFormat(std::string_view localeFormat) {
-    std::vector<Piece> pieces = splitFormat(localeFormat);
+std::string DateFormat(std::string_view localeFormat) {
+    std::vector<Piece> pieces = SplitFormat(localeFormat);
     for (Piece& piece : pieces)
         if (piece.conversion)
-            unpad(piece);
-    return joinFormat(pieces);
+            Unpad(piece);
+    return JoinFormat(pieces);
 }
 
-bool isHour(const Piece& p) {
+bool IsHour(const Piece& p) {
     return p.conversion == 'H' || p.conversion == 'I';
 }
 
 // The locale's time format as the time stamp writes it: with the seconds always (after the minutes,
 // behind the text that follows the hour, where the locale leaves them out: "kl. %H.%M" gives
 // "kl. %H.%M.%S"), without a time zone, and without blank padding.
-std::string timeFormat(std::string_view localeFormat, std::string_view ampmFormat) {
+std::string TimeFormat(std::string_view localeFormat, std::string_view ampmFormat) {
     std::vector<Piece> pieces;
-    for (Piece& piece : splitFormat(localeFormat)) {
+    for (Piece& piece : SplitFormat(localeFormat)) {
         std::string_view expansion;
         if (piece.conversion == 'r')
             expansion = ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat;
@@ -118,7 +118,7 @@ std::string timeFormat(std::string_view localeFormat, std::string_view ampmForma
             pieces.push_back(std::move(piece));
             continue;
         }
-        for (Piece& inner : splitFormat(expansion))
+        for (Piece& inner : SplitFormat(expansion))
             pieces.push_back(std::move(inner));
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -136,8 +136,8 @@ std::string timeFormat(std::string_view localeFormat, std::string_view ampmForma
     bool seconds = false;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        unpad(piece);
-        if (isHour(piece) && hour == pieces.size())
+        Unpad(piece);
+        if (IsHour(piece) && hour == pieces.size())
             hour = i;
         else if (piece.conversion == 'M' && minute == pieces.size())
             minute = i;
@@ -152,31 +152,31 @@ std::string timeFormat(std::string_view localeFormat, std::string_view ampmForma
         pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(minute) + 1, added.begin(), added.end());
     }
     std::erase_if(pieces, [](const Piece& p) { return !p.conversion && p.text.empty(); });
-    return joinFormat(pieces);
+    return JoinFormat(pieces);
 }
 
 // A format's text for a given morning/afternoon text: "%p" (and "%P") become that text.
-std::string withDayHalf(std::string_view format, std::string_view dayHalf) {
-    std::vector<Piece> pieces = splitFormat(format);
+std::string WithDayHalf(std::string_view format, std::string_view dayHalf) {
+    std::vector<Piece> pieces = SplitFormat(format);
     for (Piece& piece : pieces)
         if (piece.conversion == 'p' || piece.conversion == 'P') {
             piece = Piece{};
             for (char c : dayHalf)
                 piece.text += c == '%' ? "%%" : std::string(1, c);
         }
-    return joinFormat(pieces);
+    return JoinFormat(pieces);
 }
 
 using Locale = std::shared_ptr<std::remove_pointer_t<locale_t>>;
 
-int clamped(long long value) {
+int Clamped(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-std::string writeWith(const Locale& locale, const std::string& format, const LocalDateTime& t) {
+std::string WriteWith(const Locale& locale, const std::string& format, const LocalDateTime& t) {
     std::tm tm{};
-    tm.tm_year = clamped(t.year - 1900LL);
-    tm.tm_mon = clamped(t.month - 1LL);
+    tm.tm_year = Clamped(t.year - 1900LL);
+    tm.tm_mon = Clamped(t.month - 1LL);
     tm.tm_mday = t.day;
     tm.tm_hour = t.hour;
     tm.tm_min = t.minute;
@@ -202,7 +202,7 @@ std::string writeWith(const Locale& locale, const std::string& format, const Loc
 
 // The C and POSIX locales ("C.UTF-8" and the like included) choose no region. Their strftime formats
 // write a two-digit year and a 24-hour clock; the regional defaults are United States English.
-bool choosesNoRegion(const char* name) {
+bool ChoosesNoRegion(const char* name) {
     if (!name)
         return true;
     const std::string_view n(name);
@@ -212,26 +212,26 @@ bool choosesNoRegion(const char* name) {
 } // namespace
 
 RegionalSettings UserRegionalSettings() {
-    if (choosesNoRegion(std::setlocale(LC_TIME, nullptr)))
+    if (ChoosesNoRegion(std::setlocale(LC_TIME, nullptr)))
         return RegionalSettings{};
     const locale_t copy = ::duplocale(::uselocale(locale_t{}));
     if (!copy)
         return RegionalSettings{};
     const Locale locale(copy, ::freelocale);
     RegionalSettings r;
-    const std::string date = dateFormat(::nl_langinfo_l(D_FMT, copy));
-    r.writeDate = [locale, date](const LocalDateTime& t) { return writeWith(locale, date, t); };
+    const std::string date = DateFormat(::nl_langinfo_l(D_FMT, copy));
+    r.writeDate = [locale, date](const LocalDateTime& t) { return WriteWith(locale, date, t); };
 
-    const std::string time = timeFormat(::nl_langinfo_l(T_FMT, copy), ::nl_langinfo_l(T_FMT_AMPM, copy));
+    const std::string time = TimeFormat(::nl_langinfo_l(T_FMT, copy), ::nl_langinfo_l(T_FMT_AMPM, copy));
     std::string morning = time;
     std::string afternoon = time;
     if (!*::nl_langinfo_l(AM_STR, copy) && !*::nl_langinfo_l(PM_STR, copy)) {
         // A 12-hour clock tells the morning from the afternoon even where the locale names neither.
-        morning = withDayHalf(time, "am");
-        afternoon = withDayHalf(time, "pm");
+        morning = WithDayHalf(time, "am");
+        afternoon = WithDayHalf(time, "pm");
     }
     r.writeTime = [locale, morning, afternoon](const LocalDateTime& t) {
-        return writeWith(locale, t.hour < 12 ? morning : afternoon, t);
+        return WriteWith(locale, t.hour < 12 ? morning : afternoon, t);
     };
     return r;
 }

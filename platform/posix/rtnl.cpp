@@ -25,14 +25,14 @@ namespace wenlo::rtnl {
 namespace {
 
 /// The receive buffer's first size: a dump's datagrams are at most 32 KiB unless one message is larger.
-constexpr std::size_t kReceiveBuffer = 64 * 1024;
+constexpr std::size_t ReceiveBuffer = 64 * 1024;
 /// The largest datagram taken: well above any message the kernel builds (a link with every altname it
 /// allows is about 66 KB), and a bound on what one answer may make this process allocate.
-constexpr std::size_t kLargestDatagram = 16 * 1024 * 1024;
-constexpr int kReceiveTimeoutMs = 1000;
-constexpr int kDumpAttempts = 3; ///< dumps that fail outright (error, time-out)
+constexpr std::size_t LargestDatagram = 16 * 1024 * 1024;
+constexpr int ReceiveTimeoutMs = 1000;
+constexpr int DumpAttempts = 3; ///< dumps that fail outright (error, time-out)
 /// How long a dump that concurrent changes interrupt is repeated before the last complete one is used.
-constexpr std::chrono::milliseconds kInterruptedBudget{500};
+constexpr std::chrono::milliseconds InterruptedBudget{500};
 
 /// How a dump ended.
 enum class Dump {
@@ -41,7 +41,7 @@ enum class Dump {
     Consistent,
 };
 
-template <typename T> bool readStruct(std::span<const std::byte> bytes, T& out) {
+template <typename T> bool ReadStruct(std::span<const std::byte> bytes, T& out) {
     if (bytes.size() < sizeof(T))
         return false;
     std::memcpy(&out, bytes.data(), sizeof(T));
@@ -49,7 +49,7 @@ template <typename T> bool readStruct(std::span<const std::byte> bytes, T& out) 
 }
 
 /// Calls f(type, payload) for each well-formed attribute in bytes; stops at the first malformed one.
-template <typename F> void forEachAttribute(std::span<const std::byte> bytes, F&& f) {
+template <typename F> void ForEachAttribute(std::span<const std::byte> bytes, F&& f) {
     while (bytes.size() >= sizeof(rtattr)) {
         rtattr attr;
         std::memcpy(&attr, bytes.data(), sizeof attr);
@@ -64,28 +64,28 @@ template <typename F> void forEachAttribute(std::span<const std::byte> bytes, F&
     }
 }
 
-template <typename T> std::optional<T> attrValue(std::span<const std::byte> payload) {
+template <typename T> std::optional<T> AttrValue(std::span<const std::byte> payload) {
     T value;
-    if (!readStruct(payload, value))
+    if (!ReadStruct(payload, value))
         return std::nullopt;
     return value;
 }
 
-std::string attrString(std::span<const std::byte> payload) {
+std::string AttrString(std::span<const std::byte> payload) {
     const char* text = reinterpret_cast<const char*>(payload.data());
     return std::string(text, strnlen(text, payload.size()));
 }
 
 /// The family header and the attributes after it, or nothing when the message is too short.
 template <typename Header>
-bool splitMessage(std::span<const std::byte> message, std::uint16_t wantedType, Header& header,
+bool SplitMessage(std::span<const std::byte> message, std::uint16_t wantedType, Header& header,
                   std::span<const std::byte>& attributes) {
     nlmsghdr nlh;
-    if (!readStruct(message, nlh) || nlh.nlmsg_type != wantedType || nlh.nlmsg_len < NLMSG_LENGTH(sizeof(Header)) ||
+    if (!ReadStruct(message, nlh) || nlh.nlmsg_type != wantedType || nlh.nlmsg_len < NLMSG_LENGTH(sizeof(Header)) ||
         nlh.nlmsg_len > message.size())
         return false;
     auto payload = message.subspan(NLMSG_HDRLEN, nlh.nlmsg_len - NLMSG_HDRLEN);
-    readStruct(payload, header);
+    ReadStruct(payload, header);
     const std::size_t skip = std::min<std::size_t>(NLMSG_ALIGN(sizeof(Header)), payload.size());
     attributes = payload.subspan(skip);
     return true;
@@ -95,11 +95,11 @@ bool splitMessage(std::span<const std::byte> message, std::uint16_t wantedType, 
 
 class SnapshotReader::Socket {
 public:
-    Socket() : buffer_(new std::byte[kReceiveBuffer]), capacity_(kReceiveBuffer) {
+    Socket() : buffer_(new std::byte[ReceiveBuffer]), capacity_(ReceiveBuffer) {
         fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
         if (fd_ < 0)
             return;
-        timeval tv{kReceiveTimeoutMs / 1000, (kReceiveTimeoutMs % 1000) * 1000};
+        timeval tv{ReceiveTimeoutMs / 1000, (ReceiveTimeoutMs % 1000) * 1000};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
@@ -119,12 +119,12 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    bool Valid() const { return fd_ >= 0; }
 
     /// Sends a dump request and hands every answer message to onMessage.
     template <typename Header>
-    Dump dump(std::uint16_t type, const Header& header,
-              const std::function<void(std::span<const std::byte>)>& onMessage) {
+    Dump Request(std::uint16_t type, const Header& header,
+                 const std::function<void(std::span<const std::byte>)>& onMessage) {
         static std::atomic<std::uint32_t> sequence{1};
         const std::uint32_t seq = sequence.fetch_add(1, std::memory_order_relaxed);
 
@@ -150,11 +150,11 @@ public:
         bool interrupted = false;
         for (;;) {
             sockaddr_nl from{};
-            const ssize_t got = receive(from);
+            const ssize_t got = Receive(from);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                return Dump::Failed; // time-out, error, or a datagram beyond kLargestDatagram
+                return Dump::Failed; // time-out, error, or a datagram beyond LargestDatagram
             }
             if (from.nl_pid != 0)
                 continue; // not from the kernel
@@ -175,12 +175,12 @@ public:
                     interrupted = true;
                 if (nlh.nlmsg_type == NLMSG_DONE) {
                     int status = 0;
-                    readStruct(message.subspan(NLMSG_HDRLEN), status);
-                    return status < 0 ? Dump::Failed : finished(interrupted);
+                    ReadStruct(message.subspan(NLMSG_HDRLEN), status);
+                    return status < 0 ? Dump::Failed : Finished(interrupted);
                 }
                 if (nlh.nlmsg_type == NLMSG_ERROR) {
                     nlmsgerr err{};
-                    if (!readStruct(message.subspan(NLMSG_HDRLEN), err) || err.error != 0)
+                    if (!ReadStruct(message.subspan(NLMSG_HDRLEN), err) || err.error != 0)
                         return Dump::Failed;
                     continue; // an acknowledgement
                 }
@@ -188,26 +188,26 @@ public:
                     continue;
                 onMessage(message);
                 if (!(nlh.nlmsg_flags & NLM_F_MULTI))
-                    return finished(interrupted);
+                    return Finished(interrupted);
             }
         }
     }
 
 private:
-    static Dump finished(bool interrupted) { return interrupted ? Dump::Interrupted : Dump::Consistent; }
+    static Dump Finished(bool interrupted) { return interrupted ? Dump::Interrupted : Dump::Consistent; }
 
     /// Reads the next datagram whole into buffer_, first growing it to the datagram's size: one message
     /// may be larger than any fixed buffer (a link with hundreds of long altnames), and a datagram cut
     /// short is lost. The size is learnt by a peek that copies nothing. Returns the length, or -1 with
     /// errno set.
-    ssize_t receive(sockaddr_nl& from) {
+    ssize_t Receive(sockaddr_nl& from) {
         ssize_t size;
         do {
             size = recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
         } while (size < 0 && errno == EINTR);
         if (size < 0)
             return -1;
-        if (static_cast<std::size_t>(size) > kLargestDatagram) {
+        if (static_cast<std::size_t>(size) > LargestDatagram) {
             errno = EMSGSIZE;
             return -1;
         }
@@ -243,24 +243,25 @@ private:
 
 namespace {
 
-/// A consistent dump into out, repeated while the kernel interrupts it, for kInterruptedBudget; after
+/// A consistent dump into out, repeated while the kernel interrupts it, for InterruptedBudget; after
 /// that the last interrupted dump that ran to its end stands (an entry that changed meanwhile may be
 /// missing or doubled, the rest is there). False, and out empty, when no dump ran to its end.
 template <typename Socket, typename Header, typename T, typename Parse>
-bool dumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vector<T>& out, Parse parse) {
-    const auto deadline = std::chrono::steady_clock::now() + kInterruptedBudget;
+bool DumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vector<T>& out, Parse parse) {
+    const auto deadline = std::chrono::steady_clock::now() + InterruptedBudget;
     std::vector<T> lastComplete;
     bool haveComplete = false;
     int failures = 0;
     for (;;) {
         out.clear();
-        const Dump result = socket.dump(type, header, [&](std::span<const std::byte> message) { parse(message, out); });
+        const Dump result =
+            socket.Request(type, header, [&](std::span<const std::byte> message) { parse(message, out); });
         if (result == Dump::Consistent)
             return true;
         if (result == Dump::Interrupted) {
             lastComplete.swap(out);
             haveComplete = true;
-        } else if (++failures >= kDumpAttempts) {
+        } else if (++failures >= DumpAttempts) {
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -275,44 +276,44 @@ bool dumpInto(Socket& socket, std::uint16_t type, const Header& header, std::vec
 
 } // namespace
 
-bool Address::secondary() const {
+bool Address::Secondary() const {
     return flags & IFA_F_SECONDARY;
 }
-bool Address::permanent() const {
+bool Address::Permanent() const {
     return flags & IFA_F_PERMANENT;
 }
-bool Route::isDefault() const {
+bool Route::IsDefault() const {
     return dstLen == 0;
 }
 
-std::optional<Link> parseLink(std::span<const std::byte> message) {
+std::optional<Link> ParseLink(std::span<const std::byte> message) {
     ifinfomsg ifi{};
     std::span<const std::byte> attributes;
-    if (!splitMessage(message, RTM_NEWLINK, ifi, attributes))
+    if (!SplitMessage(message, RTM_NEWLINK, ifi, attributes))
         return std::nullopt;
     Link link;
     link.index = ifi.ifi_index;
     link.flags = ifi.ifi_flags;
     link.type = ifi.ifi_type;
-    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+    ForEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
         case IFLA_IFNAME:
-            link.name = attrString(payload);
+            link.name = AttrString(payload);
             break;
         case IFLA_ADDRESS:
             link.hardware.assign(reinterpret_cast<const std::uint8_t*>(payload.data()),
                                  reinterpret_cast<const std::uint8_t*>(payload.data()) + payload.size());
             break;
         case IFLA_IFALIAS:
-            link.alias = attrString(payload);
+            link.alias = AttrString(payload);
             break;
         case IFLA_PARENT_DEV_NAME:
-            link.parentDevice = attrString(payload);
+            link.parentDevice = AttrString(payload);
             break;
         case IFLA_LINKINFO:
-            forEachAttribute(payload, [&](unsigned short inner, std::span<const std::byte> innerPayload) {
+            ForEachAttribute(payload, [&](unsigned short inner, std::span<const std::byte> innerPayload) {
                 if (inner == IFLA_INFO_KIND)
-                    link.kind = attrString(innerPayload);
+                    link.kind = AttrString(innerPayload);
             });
             break;
         default:
@@ -324,30 +325,30 @@ std::optional<Link> parseLink(std::span<const std::byte> message) {
     return link;
 }
 
-std::optional<Address> parseAddress(std::span<const std::byte> message) {
+std::optional<Address> ParseAddress(std::span<const std::byte> message) {
     ifaddrmsg ifa{};
     std::span<const std::byte> attributes;
-    if (!splitMessage(message, RTM_NEWADDR, ifa, attributes) || ifa.ifa_family != AF_INET)
+    if (!SplitMessage(message, RTM_NEWADDR, ifa, attributes) || ifa.ifa_family != AF_INET)
         return std::nullopt;
     Address address;
     address.index = static_cast<int>(ifa.ifa_index);
     address.prefixLen = ifa.ifa_prefixlen;
     address.flags = ifa.ifa_flags;
     std::optional<std::uint32_t> local, peer;
-    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+    ForEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
         case IFA_LOCAL:
-            local = attrValue<std::uint32_t>(payload);
+            local = AttrValue<std::uint32_t>(payload);
             break;
         case IFA_ADDRESS:
-            peer = attrValue<std::uint32_t>(payload);
+            peer = AttrValue<std::uint32_t>(payload);
             break;
         case IFA_FLAGS:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 address.flags = *v;
             break;
         case IFA_CACHEINFO:
-            if (auto v = attrValue<ifa_cacheinfo>(payload)) {
+            if (auto v = AttrValue<ifa_cacheinfo>(payload)) {
                 address.hasCacheInfo = true;
                 address.updated = v->tstamp;
                 address.validLft = v->ifa_valid;
@@ -368,10 +369,10 @@ std::optional<Address> parseAddress(std::span<const std::byte> message) {
     return address;
 }
 
-bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
+bool ParseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     rtmsg rtm{};
     std::span<const std::byte> attributes;
-    if (!splitMessage(message, RTM_NEWROUTE, rtm, attributes) || rtm.rtm_family != AF_INET || rtm.rtm_dst_len > 32)
+    if (!SplitMessage(message, RTM_NEWROUTE, rtm, attributes) || rtm.rtm_family != AF_INET || rtm.rtm_dst_len > 32)
         return false;
     Route route;
     route.table = rtm.rtm_table;
@@ -379,29 +380,29 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     route.type = rtm.rtm_type;
     route.dstLen = rtm.rtm_dst_len;
     std::span<const std::byte> multipath;
-    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+    ForEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
         case RTA_TABLE:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 route.table = *v;
             break;
         case RTA_GATEWAY:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 route.gateway = *v;
             break;
         case RTA_OIF:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 route.oif = static_cast<int>(*v);
             break;
         case RTA_PRIORITY:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 route.priority = *v;
             break;
         case RTA_MULTIPATH:
             multipath = payload;
             break;
         case RTA_NH_ID:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 route.nexthopId = *v;
             break;
         default:
@@ -421,10 +422,10 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
         Route each = route;
         each.oif = hop.rtnh_ifindex;
         each.gateway = 0;
-        forEachAttribute(multipath.subspan(RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
+        ForEachAttribute(multipath.subspan(RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
                          [&](unsigned short type, std::span<const std::byte> payload) {
                              if (type == RTA_GATEWAY)
-                                 each.gateway = attrValue<std::uint32_t>(payload).value_or(0);
+                                 each.gateway = AttrValue<std::uint32_t>(payload).value_or(0);
                          });
         out.push_back(each);
         const std::size_t step = RTNH_ALIGN(hop.rtnh_len);
@@ -435,32 +436,32 @@ bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
     return true;
 }
 
-std::optional<Nexthop> parseNexthop(std::span<const std::byte> message) {
+std::optional<Nexthop> ParseNexthop(std::span<const std::byte> message) {
     nhmsg nhm{};
     std::span<const std::byte> attributes;
-    if (!splitMessage(message, RTM_NEWNEXTHOP, nhm, attributes))
+    if (!SplitMessage(message, RTM_NEWNEXTHOP, nhm, attributes))
         return std::nullopt;
     Nexthop nexthop;
-    forEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
+    ForEachAttribute(attributes, [&](unsigned short type, std::span<const std::byte> payload) {
         switch (type) {
         case NHA_ID:
-            nexthop.id = attrValue<std::uint32_t>(payload).value_or(0);
+            nexthop.id = AttrValue<std::uint32_t>(payload).value_or(0);
             break;
         case NHA_OIF:
-            if (auto v = attrValue<std::uint32_t>(payload))
+            if (auto v = AttrValue<std::uint32_t>(payload))
                 nexthop.oif = static_cast<int>(*v);
             break;
         case NHA_GATEWAY:
             // An IPv4 route may use an IPv6 next hop; only an IPv4 one is a gateway here.
             if (nhm.nh_family == AF_INET && payload.size() == sizeof(std::uint32_t))
-                nexthop.gateway = attrValue<std::uint32_t>(payload).value_or(0);
+                nexthop.gateway = AttrValue<std::uint32_t>(payload).value_or(0);
             break;
         case NHA_BLACKHOLE:
             nexthop.blackhole = true;
             break;
         case NHA_GROUP:
             for (std::size_t at = 0; at + sizeof(nexthop_grp) <= payload.size(); at += sizeof(nexthop_grp))
-                if (auto member = attrValue<nexthop_grp>(payload.subspan(at)))
+                if (auto member = AttrValue<nexthop_grp>(payload.subspan(at)))
                     nexthop.group.push_back(member->id);
             break;
         default:
@@ -472,7 +473,7 @@ std::optional<Nexthop> parseNexthop(std::span<const std::byte> message) {
     return nexthop;
 }
 
-void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops) {
+void ResolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops) {
     auto find = [&](std::uint32_t id) -> const Nexthop* {
         const auto it = std::find_if(nexthops.begin(), nexthops.end(), [&](const Nexthop& n) { return n.id == id; });
         return it == nexthops.end() ? nullptr : &*it;
@@ -507,10 +508,10 @@ void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nex
 SnapshotReader::SnapshotReader() : socket_(std::make_unique<Socket>()) {}
 SnapshotReader::~SnapshotReader() = default;
 
-bool SnapshotReader::readLinksAndAddresses(Snapshot& snapshot) {
+bool SnapshotReader::ReadLinksAndAddresses(Snapshot& snapshot) {
     snapshot.links.clear();
     snapshot.addresses.clear();
-    if (!socket_->valid())
+    if (!socket_->Valid())
         return false;
     // Counters are of no use here and make up a fair part of each link's message.
     struct {
@@ -528,14 +529,14 @@ bool SnapshotReader::readLinksAndAddresses(Snapshot& snapshot) {
 
     // Addresses first: the kernel sizes the first answer of a new socket small, and only learns the size
     // of the receive buffer from the first read, so the larger link dump then arrives in fewer pieces.
-    const bool ok = dumpInto(*socket_, RTM_GETADDR, addressRequest, snapshot.addresses,
+    const bool ok = DumpInto(*socket_, RTM_GETADDR, addressRequest, snapshot.addresses,
                              [](std::span<const std::byte> m, std::vector<Address>& out) {
-                                 if (auto address = parseAddress(m))
+                                 if (auto address = ParseAddress(m))
                                      out.push_back(*address);
                              }) &&
-                    dumpInto(*socket_, RTM_GETLINK, linkRequest, snapshot.links,
+                    DumpInto(*socket_, RTM_GETLINK, linkRequest, snapshot.links,
                              [](std::span<const std::byte> m, std::vector<Link>& out) {
-                                 if (auto link = parseLink(m))
+                                 if (auto link = ParseLink(m))
                                      out.push_back(std::move(*link));
                              });
     if (!ok) {
@@ -548,15 +549,15 @@ bool SnapshotReader::readLinksAndAddresses(Snapshot& snapshot) {
     return true;
 }
 
-bool SnapshotReader::readRoutes(Snapshot& snapshot) {
+bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
     snapshot.routes.clear();
-    if (!socket_->valid())
+    if (!socket_->Valid())
         return false;
     rtmsg routeRequest{};
     routeRequest.rtm_family = AF_INET;
     routeRequest.rtm_table = RT_TABLE_UNSPEC;
-    if (!dumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
-                  [](std::span<const std::byte> m, std::vector<Route>& out) { parseRoute(m, out); }))
+    if (!DumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
+                  [](std::span<const std::byte> m, std::vector<Route>& out) { ParseRoute(m, out); }))
         return false;
     // Routes that name a nexthop object may come without interface and gateway (the kernel leaves them
     // out unless net.ipv4.nexthop_compat_mode is set). A kernel without nexthop objects sends no such route.
@@ -565,29 +566,29 @@ bool SnapshotReader::readRoutes(Snapshot& snapshot) {
         nhmsg nexthopRequest{};
         nexthopRequest.nh_family = AF_UNSPEC;
         std::vector<Nexthop> nexthops;
-        if (dumpInto(*socket_, RTM_GETNEXTHOP, nexthopRequest, nexthops,
+        if (DumpInto(*socket_, RTM_GETNEXTHOP, nexthopRequest, nexthops,
                      [](std::span<const std::byte> m, std::vector<Nexthop>& out) {
-                         if (auto nexthop = parseNexthop(m))
+                         if (auto nexthop = ParseNexthop(m))
                              out.push_back(std::move(*nexthop));
                      }))
-            resolveNexthops(snapshot.routes, nexthops);
+            ResolveNexthops(snapshot.routes, nexthops);
     }
     return true;
 }
 
-Snapshot readSnapshot() {
+Snapshot ReadSnapshot() {
     Snapshot snapshot;
     SnapshotReader reader;
-    if (!reader.readLinksAndAddresses(snapshot) || !reader.readRoutes(snapshot))
+    if (!reader.ReadLinksAndAddresses(snapshot) || !reader.ReadRoutes(snapshot))
         return Snapshot{};
     return snapshot;
 }
 
-const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex) {
+const Route* PreferredDefaultRoute(const std::vector<Route>& routes, int ifindex) {
     const Route* bestMain = nullptr;
     const Route* bestOther = nullptr;
     for (const Route& route : routes) {
-        if (!route.isDefault() || route.type != RTN_UNICAST || route.oif <= 0 || route.table == RT_TABLE_LOCAL)
+        if (!route.IsDefault() || route.type != RTN_UNICAST || route.oif <= 0 || route.table == RT_TABLE_LOCAL)
             continue;
         if (ifindex > 0 && route.oif != ifindex)
             continue;
@@ -598,7 +599,7 @@ const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex
     return bestMain ? bestMain : bestOther;
 }
 
-std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
+std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
     std::vector<int> interfaces;
     for (const Link& link : snapshot.links) {
         constexpr unsigned wanted = IFF_UP | IFF_RUNNING;
@@ -612,7 +613,7 @@ std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
     for (const Route& route : snapshot.routes)
         if (std::binary_search(interfaces.begin(), interfaces.end(), route.oif))
             usable.push_back(route);
-    if (const Route* route = preferredDefaultRoute(usable)) {
+    if (const Route* route = PreferredDefaultRoute(usable)) {
         auto it = std::find(interfaces.begin(), interfaces.end(), route->oif);
         std::rotate(interfaces.begin(), it, it + 1);
     }
@@ -621,7 +622,7 @@ std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
     for (int index : interfaces) {
         for (bool wantSecondary : {false, true})
             for (const Address& address : snapshot.addresses)
-                if (address.index == index && address.secondary() == wantSecondary)
+                if (address.index == index && address.Secondary() == wantSecondary)
                     result.push_back(address.address);
     }
     // A link-local address is what an interface has when nothing configured it; any other goes first.
@@ -630,8 +631,8 @@ std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot) {
     return result;
 }
 
-std::vector<std::uint32_t> hostAddresses() {
-    return orderHostAddresses(readSnapshot());
+std::vector<std::uint32_t> HostAddresses() {
+    return OrderHostAddresses(ReadSnapshot());
 }
 
 } // namespace wenlo::rtnl

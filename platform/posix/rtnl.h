@@ -16,7 +16,7 @@ namespace wenlo::rtnl {
 /// then the others by interface index; within an interface, primary addresses before secondary ones;
 /// link-local addresses (169.254/16) after all others. Empty when there is none or the kernel cannot
 /// be asked.
-std::vector<std::uint32_t> hostAddresses();
+std::vector<std::uint32_t> HostAddresses();
 
 /// One network interface (RTM_NEWLINK).
 struct Link {
@@ -40,8 +40,8 @@ struct Address {
     std::uint32_t updated = 0;  ///< time of the last change, hundredths of a second since boot
     std::uint32_t validLft = 0; ///< seconds of validity left when read; 0xFFFFFFFF = forever
 
-    bool secondary() const;
-    bool permanent() const;
+    bool Secondary() const;
+    bool Permanent() const;
 };
 
 /// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
@@ -55,7 +55,7 @@ struct Route {
     std::uint32_t priority = 0;  ///< metric (RTA_PRIORITY); 0 when not given
     std::uint32_t nexthopId = 0; ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
 
-    bool isDefault() const;
+    bool IsDefault() const;
 };
 
 /// One nexthop object of the kernel (RTM_NEWNEXTHOP, Linux 5.3 on), which routes may name by its id
@@ -79,7 +79,7 @@ struct Snapshot {
 /// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
 /// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
 /// last one that ran to its end is then used.
-Snapshot readSnapshot();
+Snapshot ReadSnapshot();
 
 /// One rtnetlink socket (network namespace of the calling thread at construction) that fills a snapshot
 /// in steps, for a caller that may not need every part. Each step waits at most about a second.
@@ -92,9 +92,9 @@ public:
 
     /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
     /// be asked or a dump fails, the lists then empty.
-    bool readLinksAndAddresses(Snapshot& snapshot);
+    bool ReadLinksAndAddresses(Snapshot& snapshot);
     /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
-    bool readRoutes(Snapshot& snapshot);
+    bool ReadRoutes(Snapshot& snapshot);
 
 private:
     class Socket;
@@ -103,24 +103,24 @@ private:
 
 /// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink
 /// message (header included) and returns nothing when it is short, of another kind or of another family.
-std::optional<Link> parseLink(std::span<const std::byte> message);
-std::optional<Address> parseAddress(std::span<const std::byte> message);
+std::optional<Link> ParseLink(std::span<const std::byte> message);
+std::optional<Address> ParseAddress(std::span<const std::byte> message);
 /// Appends the routes of one message (several for a multipath route); returns false when it is not one.
-bool parseRoute(std::span<const std::byte> message, std::vector<Route>& out);
-std::optional<Nexthop> parseNexthop(std::span<const std::byte> message);
+bool ParseRoute(std::span<const std::byte> message, std::vector<Route>& out);
+std::optional<Nexthop> ParseNexthop(std::span<const std::byte> message);
 
 /// Gives each route that names a nexthop object, and that the kernel sent without an interface of its
 /// own, the interface and gateway of that object; a route through a group becomes one route per
 /// member, as a multipath route does. Routes through an unknown or blackhole nexthop stay as they are.
-void resolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops);
+void ResolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nexthops);
 
 /// The preferred IPv4 default route: the lowest metric among unicast default routes with an outgoing
 /// interface in the main table, else among those of other tables except the local one. ifindex > 0 restricts it to
 /// routes through that interface. Null when there is none.
-const Route* preferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
+const Route* PreferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
 
-/// The ordering rule of hostAddresses() applied to a snapshot. Link-local addresses (169.254/16) come
+/// The ordering rule of HostAddresses() applied to a snapshot. Link-local addresses (169.254/16) come
 /// after every other address, in the same order among themselves.
-std::vector<std::uint32_t> orderHostAddresses(const Snapshot& snapshot);
+std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot);
 
 } // namespace wenlo::rtnl

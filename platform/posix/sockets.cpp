@@ -24,7 +24,7 @@ struct HostEntryStore {
     char* noAliases[1] = {nullptr};
     hostent entry{};
 
-    const hostent* publish() {
+    const hostent* Publish() {
         addressPointers.clear();
         for (auto& a : addresses)
             addressPointers.push_back(reinterpret_cast<char*>(&a));
@@ -41,7 +41,7 @@ struct HostEntryStore {
 thread_local HostEntryStore store;
 
 /// The local host's name; empty when it cannot be read.
-std::string ownHostName() {
+std::string OwnHostName() {
     char own[256];
     if (::gethostname(own, sizeof own) != 0)
         return {};
@@ -68,13 +68,13 @@ int WSACleanup() {
 
 int gethostname(char* name, int namelen) {
     if (!name || namelen <= 0)
-        return kSocketError;
+        return SocketError;
     if (::gethostname(name, static_cast<std::size_t>(namelen)) != 0)
-        return kSocketError;
+        return SocketError;
     // POSIX leaves a truncated name unterminated; the sockets contract calls that a failure.
     if (std::memchr(name, '\0', static_cast<std::size_t>(namelen)) == nullptr) {
         name[namelen - 1] = '\0';
-        return kSocketError;
+        return SocketError;
     }
     return 0;
 }
@@ -83,13 +83,13 @@ const hostent* gethostbyname(const char* name) {
     if (!name)
         return nullptr;
     // An empty name stands for the local host, as with Windows Sockets (and a host whose name is empty).
-    if (!*name || ownHostName() == name) {
+    if (!*name || OwnHostName() == name) {
         // The own name is answered from the interfaces, never from DNS or /etc/hosts.
-        store.name = *name ? name : ownHostName();
-        store.addresses = rtnl::hostAddresses();
+        store.name = *name ? name : OwnHostName();
+        store.addresses = rtnl::HostAddresses();
         if (store.addresses.empty())
             store.addresses.push_back(htonl(INADDR_LOOPBACK));
-        return store.publish();
+        return store.Publish();
     }
 
     addrinfo hints{};
@@ -113,7 +113,7 @@ const hostent* gethostbyname(const char* name) {
     ::freeaddrinfo(found);
     if (store.addresses.empty())
         return nullptr;
-    return store.publish();
+    return store.Publish();
 }
 
 char* inet_ntoa(in_addr in) {

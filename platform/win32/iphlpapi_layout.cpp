@@ -48,19 +48,19 @@ static_assert(offsetof(OursAddr, IpMask) == offsetof(SdkAddr, IpMask));
 static_assert(offsetof(OursAddr, Context) == offsetof(SdkAddr, Context));
 static_assert(sizeof(wenlo::platform::IP_ADDRESS_STRING) == sizeof(::IP_ADDRESS_STRING));
 
-static_assert(wenlo::platform::kMaxAdapterNameLength == MAX_ADAPTER_NAME_LENGTH);
-static_assert(wenlo::platform::kMaxAdapterDescriptionLength == MAX_ADAPTER_DESCRIPTION_LENGTH);
-static_assert(wenlo::platform::kMaxAdapterAddressLength == MAX_ADAPTER_ADDRESS_LENGTH);
-static_assert(wenlo::platform::kNoError == NO_ERROR);
-static_assert(wenlo::platform::kErrorInvalidParameter == ERROR_INVALID_PARAMETER);
-static_assert(wenlo::platform::kErrorBufferOverflow == ERROR_BUFFER_OVERFLOW);
-static_assert(wenlo::platform::kErrorNoData == ERROR_NO_DATA);
-static_assert(wenlo::platform::kIfTypeOther == MIB_IF_TYPE_OTHER);
-static_assert(wenlo::platform::kIfTypeEthernet == MIB_IF_TYPE_ETHERNET);
-static_assert(wenlo::platform::kIfTypePpp == MIB_IF_TYPE_PPP);
-static_assert(wenlo::platform::kIfTypeLoopback == MIB_IF_TYPE_LOOPBACK);
-static_assert(wenlo::platform::kIfTypeIeee80211 == IF_TYPE_IEEE80211);
-static_assert(wenlo::platform::kIfTypeTunnel == IF_TYPE_TUNNEL);
+static_assert(wenlo::platform::MaxAdapterNameLength == MAX_ADAPTER_NAME_LENGTH);
+static_assert(wenlo::platform::MaxAdapterDescriptionLength == MAX_ADAPTER_DESCRIPTION_LENGTH);
+static_assert(wenlo::platform::MaxAdapterAddressLength == MAX_ADAPTER_ADDRESS_LENGTH);
+static_assert(wenlo::platform::NoError == NO_ERROR);
+static_assert(wenlo::platform::ErrorInvalidParameter == ERROR_INVALID_PARAMETER);
+static_assert(wenlo::platform::ErrorBufferOverflow == ERROR_BUFFER_OVERFLOW);
+static_assert(wenlo::platform::ErrorNoData == ERROR_NO_DATA);
+static_assert(wenlo::platform::IfTypeOther == MIB_IF_TYPE_OTHER);
+static_assert(wenlo::platform::IfTypeEthernet == MIB_IF_TYPE_ETHERNET);
+static_assert(wenlo::platform::IfTypePpp == MIB_IF_TYPE_PPP);
+static_assert(wenlo::platform::IfTypeLoopback == MIB_IF_TYPE_LOOPBACK);
+static_assert(wenlo::platform::IfTypeIeee80211 == IF_TYPE_IEEE80211);
+static_assert(wenlo::platform::IfTypeTunnel == IF_TYPE_TUNNEL);
 
 static_assert(sizeof(Ours) == (sizeof(void*) == 4 ? 640 : 704));
 

@@ -8,7 +8,7 @@ namespace wenlo::platform {
 
 namespace {
 
-std::string localeInfo(LCTYPE type) {
+std::string LocaleInfo(LCTYPE type) {
     char buffer[128];
     const int length = ::GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, static_cast<int>(sizeof buffer));
     return length > 1 ? std::string(buffer, static_cast<std::size_t>(length - 1)) : std::string();
@@ -16,7 +16,7 @@ std::string localeInfo(LCTYPE type) {
 
 // The long time picture ("h:mm:ss tt", "HH:mm:ss", "tt hh:mm:ss"): which clock, whether the hour has a
 // leading zero, where the morning/afternoon text stands, and what separates the hour from the minutes.
-void readTimeFormat(std::string_view format, RegionalSettings& r) {
+void ReadTimeFormat(std::string_view format, RegionalSettings& r) {
     std::size_t hourEnd = std::string_view::npos;
     bool hourSeen = false;
     bool inQuote = false;
@@ -52,14 +52,14 @@ void readTimeFormat(std::string_view format, RegionalSettings& r) {
 
 RegionalSettings UserRegionalSettings() {
     RegionalSettings r;
-    if (std::string shortDate = localeInfo(LOCALE_SSHORTDATE); !shortDate.empty())
+    if (std::string shortDate = LocaleInfo(LOCALE_SSHORTDATE); !shortDate.empty())
         r.shortDate = shortDate;
-    if (std::string separator = localeInfo(LOCALE_STIME); !separator.empty())
+    if (std::string separator = LocaleInfo(LOCALE_STIME); !separator.empty())
         r.timeSeparator = separator;
-    if (std::string timeFormat = localeInfo(LOCALE_STIMEFORMAT); !timeFormat.empty())
-        readTimeFormat(timeFormat, r);
-    r.amText = localeInfo(LOCALE_S1159);
-    r.pmText = localeInfo(LOCALE_S2359);
+    if (std::string timeFormat = LocaleInfo(LOCALE_STIMEFORMAT); !timeFormat.empty())
+        ReadTimeFormat(timeFormat, r);
+    r.amText = LocaleInfo(LOCALE_S1159);
+    r.pmText = LocaleInfo(LOCALE_S2359);
     return r;
 }
 

@@ -25,13 +25,13 @@ struct HostEntryCopy {
 };
 
 // A zero-terminated copy of a fixed-size text that may fill its array without a terminator.
-template <std::size_t To, std::size_t From> void copyText(char (&to)[To], const char (&from)[From]) {
+template <std::size_t To, std::size_t From> void CopyText(char (&to)[To], const char (&from)[From]) {
     const std::size_t length = std::min(To - 1, static_cast<std::size_t>(strnlen(from, From)));
     std::memcpy(to, from, length);
     to[length] = '\0';
 }
 
-HostEntryCopy& hostEntryCopy() {
+HostEntryCopy& ThreadHostEntry() {
     thread_local HostEntryCopy copy;
     return copy;
 }
@@ -45,8 +45,8 @@ int WSAStartup(std::uint16_t versionRequested, WSADATA* data) {
         *data = WSADATA{};
         data->wVersion = system.wVersion;
         data->wHighVersion = system.wHighVersion;
-        copyText(data->szDescription, system.szDescription);
-        copyText(data->szSystemStatus, system.szSystemStatus);
+        CopyText(data->szDescription, system.szDescription);
+        CopyText(data->szSystemStatus, system.szSystemStatus);
     }
     return result;
 }
@@ -56,7 +56,7 @@ int WSACleanup() {
 }
 
 int gethostname(char* name, int namelen) {
-    return ::gethostname(name, namelen) == 0 ? 0 : kSocketError;
+    return ::gethostname(name, namelen) == 0 ? 0 : SocketError;
 }
 
 const hostent* gethostbyname(const char* name) {
@@ -64,7 +64,7 @@ const hostent* gethostbyname(const char* name) {
     if (!found)
         return nullptr;
 
-    HostEntryCopy& copy = hostEntryCopy();
+    HostEntryCopy& copy = ThreadHostEntry();
     copy.name = found->h_name ? found->h_name : "";
     copy.aliases.clear();
     for (char** alias = found->h_aliases; alias && *alias; ++alias)

@@ -9,11 +9,7 @@ using namespace wenlo::test;
 
 // A whole check on the real platform layer and IP Helper module inside a private network namespace.
 TEST(NetnsCheck, OnTheRealPlatform) {
-    if (!netnsAvailable()) {
-        if (netnsRequired())
-            FAIL() << "WENLO_REQUIRE_NETNS=1 but " << netnsSkipReason();
-        GTEST_SKIP() << netnsSkipReason();
-    }
+    WENLO_NEED_NETNS();
     const std::vector<std::string> pair = {"ip link add v0 address 02:00:00:00:00:01 type veth peer name v1",
                                            "ip link set v0 up", "ip link set v1 up"};
     auto withAddress = pair;

@@ -138,7 +138,7 @@ TEST_F(Report, HardwareAddressLengths) {
 
 TEST_F(Report, FailingSecondCall) {
     load(FAKE_MODULE);
-    serve({Adapter{}}, {}, platform::kErrorNoData);
+    serve({Adapter{}}, {}, platform::ErrorNoData);
     EXPECT_EQ(report(),
               (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
                                         "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));

@@ -177,7 +177,7 @@ private slots:
     }
 
     void packagedProgramRunsACheck() {
-        WENLO_NEED_NETNS();
+        WENLO_QT_NEED_NETNS();
         QTemporaryDir root(kTrustedTemporary);
         QCOMPARE(run("dpkg-deb", {"--extract", deb_, root.path()}).exitCode, 0);
         const QString output = checkInNamespace(root.filePath("usr/bin/wenlo"));
@@ -213,7 +213,7 @@ private slots:
             << noReport;
     }
     void installedProgramReportsWhereverItLies() {
-        WENLO_NEED_NETNS();
+        WENLO_QT_NEED_NETNS();
         QFETCH(QString, layout);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, unexpected);

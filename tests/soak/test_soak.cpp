@@ -67,7 +67,7 @@ void serveThreeAdapters(void* module) {
         r.HaveWins = i < 1;
     }
     const int next[3] = {1, 2, -1};
-    configure(records, next, 3, platform::kNoError);
+    configure(records, next, 3, platform::NoError);
 }
 
 /// The real module's world: none of the host's lease files, udev data, system bus or Samba setup, and
@@ -187,7 +187,7 @@ private slots:
         if (module == QStringLiteral(FAKE_MODULE)) {
             seen = soak(module.toStdString(), true, true);
         } else {
-            WENLO_NEED_NETNS();
+            WENLO_QT_NEED_NETNS();
             NetnsOptions options;
             options.timeoutMs =
                 800 * 1000; // far above the run's time, and within the test's own 1800 s after the fake row

@@ -146,7 +146,7 @@ void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
 
 /// The office PC's wired adapter, without DHCP or WINS.
 platform::IP_ADAPTER_INFO adapterRecord() {
-    return record({.name = "{4D36E972-E325-11CE-BFC1-08002BE10318}", .type = platform::kIfTypeEthernet, .wins = false});
+    return record({.name = "{4D36E972-E325-11CE-BFC1-08002BE10318}", .type = platform::IfTypeEthernet, .wins = false});
 }
 
 } // namespace

@@ -1,0 +1,571 @@
+// The readers of the DHCP clients' lease files, Samba's configuration and udev's database, and the
+// Description text, on small hand-made inputs of the kinds found on real systems.
+
+#include "fixtures/ipv4.h"
+#include "iphlpapi/adapters.h"
+#include "iphlpapi/nmbus.h"
+#include "iphlpapi/sources.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <linux/if_arp.h>
+#include <linux/if_addr.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <stdlib.h>
+
+using namespace wenlo::iphlpapi;
+using wenlo::test::dotted;
+using wenlo::test::ip;
+using wenlo::test::utc;
+
+namespace {
+
+std::vector<std::string> dottedList(const std::vector<std::uint32_t>& addresses) {
+    std::vector<std::string> list;
+    for (std::uint32_t a : addresses)
+        list.push_back(dotted(a));
+    return list;
+}
+
+/// A folder of its own below the system's temporary folder, removed with everything in it.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string name = (std::filesystem::temp_directory_path() / "wenlo-sources-XXXXXX").string();
+        if (mkdtemp(name.data()))
+            path = name;
+        EXPECT_FALSE(path.empty()) << "no temporary folder";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+/// True when text is well-formed UTF-8 (no sequence cut short, too long, or of a surrogate).
+bool validUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+/// Every source folder of SourcePaths inside root, none of them made yet.
+SourcePaths pathsUnder(const std::filesystem::path& root) {
+    SourcePaths paths;
+    paths.sysClassNet = root / "sys-class-net";
+    paths.udevData = root / "udev";
+    paths.networkdLeases = root / "networkd";
+    paths.dhclientDir = root / "dhcp";
+    paths.networkManagerDir = root / "nm";
+    paths.sambaConfig = root / "smb.conf";
+    return paths;
+}
+
+wenlo::rtnl::Link link(int index, const char* name, std::uint16_t type, const char* kind = "",
+                       const char* parentDevice = "") {
+    wenlo::rtnl::Link l;
+    l.index = index;
+    l.name = name;
+    l.type = type;
+    l.kind = kind;
+    l.parentDevice = parentDevice;
+    if (type == ARPHRD_LOOPBACK)
+        l.flags = IFF_LOOPBACK;
+    return l;
+}
+
+wenlo::rtnl::Address address(int index, const char* text, std::uint32_t flags = IFA_F_PERMANENT) {
+    wenlo::rtnl::Address a;
+    a.index = index;
+    a.address = ip(text);
+    a.prefixLen = 24;
+    a.flags = flags;
+    return a;
+}
+
+struct DhclientRow {
+    const char* name;
+    const char* text;
+    const char* interface;
+    bool anyInterface;
+    const char* server; // empty: no lease expected
+    std::int64_t seconds;
+    std::int64_t expires;
+    std::vector<std::string> wins;
+};
+
+const DhclientRow kDhclientRows[] = {
+    {"weekday date form",
+     "lease {\n interface \"eth0\";\n fixed-address 10.0.0.5;\n"
+     " option dhcp-server-identifier 10.0.0.1;\n option dhcp-lease-time 86400;\n"
+     " option netbios-name-servers 10.0.0.7,10.0.0.8;\n"
+     " expire 3 2025/02/19 07:08:09;\n}\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     86400,
+     utc(2025, 2, 19, 7, 8, 9),
+     {"10.0.0.7", "10.0.0.8"}},
+    {"epoch form with comment",
+     "lease { interface \"wlan0\"; option dhcp-server-identifier 192.168.1.1;\n"
+     "  expire epoch 1739948889; # Wed Feb 19 07:08:09 2025\n}",
+     "wlan0",
+     false,
+     "192.168.1.1",
+     -1,
+     1739948889,
+     {}},
+    {"another interface's block is skipped",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; }\n"
+     "lease { interface \"eth1\"; option dhcp-server-identifier 10.9.9.9; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"block without interface in a shared file",
+     "lease { option dhcp-server-identifier 10.0.0.1; }",
+     "eth0",
+     false,
+     "",
+     -1,
+     -1,
+     {}},
+    {"block without interface in the interface's file",
+     "lease { option dhcp-server-identifier 10.0.0.1; }",
+     "eth0",
+     true,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"malformed values are dropped, the rest kept",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.300;\n"
+     " option dhcp-lease-time -5; option dhcp-lease-time x;\n expire 3 2025/13/19 07:08:09;\n"
+     " option netbios-name-servers 10.0.0.7, bogus, 10.0.0.9; }",
+     "eth0",
+     false,
+     "0.0.0.0",
+     -1,
+     -1,
+     {"10.0.0.7", "10.0.0.9"}},
+    {"block cut off at the end: the complete one before counts",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; }\n"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2;",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"nested braces and top-level statements",
+     "default-duid \"\\000\\001\";\nlease { interface \"eth0\"; option unknown-245 { a; b; };\n"
+     " option dhcp-server-identifier 10.0.0.1; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    // A write cut short, then later leases appended: the newest complete block counts.
+    {"block cut off in the middle: later blocks still count",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; expire epoch 1000000000;\n"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; option dhcp-lease-time 60;\n"
+     "  expire epoch 1739948889; }\n",
+     "eth0",
+     false,
+     "10.0.0.2",
+     60,
+     1739948889,
+     {}},
+    {"block cut off inside a statement",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; }\n"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.3; expire 3 2025/0\n"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.4; }\n"
+     "lease { interface \"eth0\"; option dhcp-server-",
+     "eth0",
+     false,
+     "10.0.0.4",
+     -1,
+     -1,
+     {}},
+    // Quoted text comes from the DHCP server and is never syntax.
+    {"quoted braces are values",
+     "lease { interface \"eth0\"; option domain-name \"}\"; option dhcp-server-identifier 10.0.0.1; }\n"
+     "lease { interface \"eth0\"; option domain-name \"{\"; option dhcp-server-identifier 10.0.0.2;\n"
+     "  expire epoch 1739948889; }\n",
+     "eth0",
+     false,
+     "10.0.0.2",
+     -1,
+     1739948889,
+     {}},
+    {"quoted keywords and semicolons are values",
+     "lease { interface \"eth0\"; option domain-name \"lease {\"; option dhcp-server-identifier 10.0.0.1;"
+     " option host-name \";\"; expire epoch 1739948889; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     1739948889,
+     {}},
+    {"out-of-range epoch and lease time",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1;\n"
+     " option dhcp-lease-time 9223372036854775807; expire epoch -9223372036854775808; }\n"
+     "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
+     " option dhcp-lease-time 4294967296; expire epoch 253402300800; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"date form past the year 9999",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; expire 5 9999/12/31 23:59:60; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"largest values in range",
+     "lease { interface \"eth1\"; option dhcp-server-identifier 10.0.0.1;\n"
+     " option dhcp-lease-time 4294967295; expire epoch 253402300799; }\n",
+     "eth1",
+     false,
+     "10.0.0.1",
+     4294967295,
+     253402300799,
+     {}},
+    {"empty", "", "eth0", true, "", -1, -1, {}},
+};
+
+} // namespace
+
+TEST(IphlpapiSources, DhclientLeases) {
+    for (const DhclientRow& row : kDhclientRows) {
+        SCOPED_TRACE(row.name);
+        const auto lease = ParseDhclientLeases(row.text, row.interface, row.anyInterface);
+        EXPECT_EQ(lease.has_value(), *row.server != '\0');
+        if (!lease)
+            continue;
+        EXPECT_EQ(dotted(lease->server), row.server);
+        EXPECT_EQ(lease->seconds.value_or(-1), row.seconds);
+        EXPECT_EQ(lease->expires.value_or(-1), row.expires);
+        EXPECT_EQ(dottedList(lease->wins), row.wins);
+    }
+}
+
+// The start of a lease is its end less its length, only with both in range and without overflow.
+TEST(IphlpapiSources, LeaseArithmetic) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min(),
+                           kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        std::int64_t expires;  // -1: not given
+        std::int64_t seconds;  // -1: not given
+        std::int64_t obtained; // -1: none
+    } rows[] = {
+        {"ordinary", 1739948889, 3600, 1739945289},
+        {"longest lease", 5000000000, 4294967295, 705032705},
+        {"start at the epoch", 3600, 3600, 0},
+        // A start well before the epoch: one second before it would be -1, the same as "none".
+        {"start before the epoch", 3600, 3700, -1},
+        {"smallest epoch, largest lease", kMin, kMax, -1},
+        {"largest epoch, smallest lease", kMax, kMin, -1},
+        {"negative lease", 1739948889, -5, -1},
+        {"epoch past the year 9999", 253402300800, 0, -1},
+        {"no lease time", 1739948889, -1, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lease lease;
+        if (row.expires != -1)
+            lease.expires = row.expires;
+        if (row.seconds != -1)
+            lease.seconds = row.seconds;
+        EXPECT_EQ(LeaseObtained(lease).value_or(-1), row.obtained);
+    }
+}
+
+// A time namespace's offsets as the kernel lists them: the monotonic clock's is the one that counts.
+TEST(IphlpapiSources, MonotonicOffsetOfTimeNamespace) {
+    const struct {
+        const char* name;
+        std::string_view text;
+        std::int64_t hundredths;
+    } rows[] = {
+        {"first namespace", "monotonic           0         0\nboottime            0         0\n", 0},
+        {"ahead", "monotonic     1000000 250000000\nboottime      7 0\n", 100000025},
+        {"behind (whole seconds down, nanoseconds up)", "boottime 0 0\nmonotonic -5 500000000\n", -450},
+        {"clocks by number, as the first kernels wrote them", "1 12 0\n7 3 0\n", 1200},
+        {"boot-time clock only", "boottime 5 0\n", 0},
+        {"nanoseconds out of range", "monotonic 5 1000000000\n", 0},
+        {"not a number", "monotonic 5x 0\n", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MonotonicOffset(row.text), row.hundredths);
+    }
+}
+
+// The same bounds in every reader: NetworkManager's options and the networkd form.
+TEST(IphlpapiSources, LeaseValuesOutOfRange) {
+    const auto manager = LeaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
+                                                         {"dhcp_lease_time", "9223372036854775807"},
+                                                         {"expiry", "-9223372036854775808"}});
+    ASSERT_TRUE(manager);
+    EXPECT_FALSE(manager->seconds);
+    EXPECT_FALSE(manager->expires);
+    const auto networkd = ParseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967296\n");
+    ASSERT_TRUE(networkd);
+    EXPECT_FALSE(networkd->seconds);
+    EXPECT_EQ(ParseNetworkdLease("ADDRESS=10.0.0.5\nLIFETIME=4294967295\n")->seconds.value_or(-1), 4294967295);
+}
+
+// A lease of an address the interface no longer has is stale, even when it is the last one.
+TEST(IphlpapiSources, DhclientStaleLeaseSkipped) {
+    const std::string text = "lease { interface \"eth0\"; fixed-address 10.0.0.5; option dhcp-server-identifier "
+                             "10.0.0.1; }\nlease { interface \"eth0\"; fixed-address 10.7.0.5; "
+                             "option dhcp-server-identifier 10.7.0.1; }\n";
+    const auto lease = ParseDhclientLeases(text, "eth0", false, {*ParseIpv4("10.0.0.5")});
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(dotted(lease->server), "10.0.0.1");
+    EXPECT_FALSE(ParseDhclientLeases(text, "eth0", false, {*ParseIpv4("10.9.0.5")}));
+}
+
+TEST(IphlpapiSources, OtherLeaseForms) {
+    const auto networkd = ParseNetworkdLease("# This is private data. Do not parse.\nADDRESS=10.0.0.5\n"
+                                             "SERVER_ADDRESS=10.0.0.1\nLIFETIME=oops\nbroken line\n");
+    ASSERT_TRUE(networkd);
+    EXPECT_EQ(dotted(networkd->server), "10.0.0.1");
+    EXPECT_EQ(dotted(networkd->address), "10.0.0.5");
+    EXPECT_FALSE(networkd->seconds);
+    EXPECT_FALSE(ParseNetworkdLease("junk\n=\n"));
+
+    const auto manager = LeaseFromNetworkManagerOptions({{"dhcp_server_identifier", "192.168.1.1"},
+                                                         {"dhcp_lease_time", "3600"},
+                                                         {"expiry", "1739948889"},
+                                                         {"netbios_name_servers", "192.168.1.2 192.168.1.3"}});
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(dotted(manager->server), "192.168.1.1");
+    EXPECT_EQ(manager->seconds.value_or(-1), 3600);
+    EXPECT_EQ(manager->expires.value_or(-1), 1739948889);
+    EXPECT_EQ(dottedList(manager->wins), (std::vector<std::string>{"192.168.1.2", "192.168.1.3"}));
+    EXPECT_FALSE(LeaseFromNetworkManagerOptions({{"dhcp_lease_time", "3600"}}));
+}
+
+// One LeaseFiles answers for every interface of a call from a single listing of each folder and a
+// single read of dhclient.leases; each interface still gets its own lease, from the first source
+// in order that has one for its address.
+TEST(IphlpapiSources, LeaseFilesInOrder) {
+    const TempDir dir;
+    const std::filesystem::path root = dir.path;
+    const SourcePaths paths = pathsUnder(root);
+    auto block = [](const char* interface, const char* address, const char* server) {
+        std::string text = "lease {\n";
+        if (*interface)
+            text += std::string("  interface \"") + interface + "\";\n";
+        return text + "  fixed-address " + address + ";\n  option dhcp-server-identifier " + server + ";\n}\n";
+    };
+    writeFile(root / "networkd/2", "ADDRESS=10.0.2.5\nSERVER_ADDRESS=10.0.2.1\n");
+    writeFile(root / "networkd/3", "ADDRESS=10.9.9.9\nSERVER_ADDRESS=10.0.3.99\n"); // another address: stale
+    writeFile(root / "dhcp/dhclient.eth3.leases", block("", "10.0.3.5", "10.0.3.1"));
+    writeFile(root / "dhcp/dhclient.leases",
+              block("eth4", "10.0.4.5", "10.0.4.1") + block("eth5", "10.0.5.5", "10.0.5.1") +
+                  block("eth4", "10.0.4.5", "10.0.4.2") + block("", "10.0.6.5", "10.0.6.66"));
+    // NetworkManager's files: <client>-<connection id>-<interface>.lease.
+    const std::filesystem::path older = root / "nm/dhclient-0b1f6a8e-3c1d-4f7a-9e2b-5d6c7a8b9c01-eth6.lease";
+    const std::filesystem::path newer = root / "nm/dhclient-6f0c1b2a3d4e5f60718293a4b5c6d7e8f9a0b1c2-eth6.lease";
+    writeFile(older, block("", "10.0.6.5", "10.0.6.1"));
+    writeFile(newer, block("", "10.0.6.5", "10.0.6.2")); // the id of an old configuration: 40 digits
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(older, now - std::chrono::hours(2));
+    std::filesystem::last_write_time(newer, now - std::chrono::hours(1));
+    writeFile(root / "nm/dhclient-2c7d1e4f-8a9b-4c3d-a1e2-f3a4b5c6d7e8-xeth7.lease",
+              block("", "10.0.7.5", "10.0.7.66")); // xeth7's, not eth7's
+    writeFile(root / "nm/internal-9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d-eth7.lease",
+              "ADDRESS=10.0.7.5\nSERVER_ADDRESS=10.0.7.1\n");
+    // x-w0's lease ends in "-w0.lease" too, and a name that is no connection id is nobody's.
+    writeFile(root / "nm/internal-4e5f6a7b-8c9d-4e0f-a1b2-c3d4e5f6a7b8-x-w0.lease",
+              "ADDRESS=10.0.9.5\nSERVER_ADDRESS=10.0.9.66\n");
+    writeFile(root / "nm/internal-backup-w1.lease", "ADDRESS=10.0.9.6\nSERVER_ADDRESS=10.0.9.67\n");
+
+    struct Case {
+        int index;
+        const char* name;
+        std::vector<std::uint32_t> addresses;
+        const char* server; // empty: no lease
+    };
+    const Case cases[] = {
+        {2, "eth2", {ip("10.0.2.5")}, "10.0.2.1"}, // networkd
+        {3, "eth3", {ip("10.0.3.5")}, "10.0.3.1"}, // dhclient's file of the interface
+        {4, "eth4", {ip("10.0.4.5")}, "10.0.4.2"}, // the last block of the shared file
+        {5, "eth5", {ip("10.0.5.5")}, "10.0.5.1"},
+        {6, "eth6", {ip("10.0.6.5")}, "10.0.6.2"}, // NetworkManager's dhclient, newest file
+        {7, "eth7", {ip("10.0.7.5")}, "10.0.7.1"}, // NetworkManager's own client
+        {8, "eth8", {ip("10.0.8.5")}, ""},         // nowhere
+        {9, "w0", {ip("10.0.9.5")}, ""},           // x-w0's file is not w0's
+        {10, "x-w0", {ip("10.0.9.5")}, "10.0.9.66"},
+        {11, "w1", {ip("10.0.9.6")}, ""},
+        {2, "eth2", {}, ""},               // no address, no lease
+        {4, "eth4", {ip("10.0.4.6")}, ""}, // the shared file's leases are of another address
+    };
+    LeaseFiles files(paths);
+    for (const Case& c : cases) {
+        const auto lease = files.Find(c.index, c.name, c.addresses);
+        EXPECT_EQ(lease.has_value(), *c.server != '\0') << c.name;
+        if (lease) {
+            EXPECT_EQ(dotted(lease->server), c.server) << c.name;
+        }
+    }
+}
+
+// The size answered before any file is read is the size of the records written after.
+TEST(IphlpapiSources, SizeFromSnapshot) {
+    const TempDir dir;
+    wenlo::rtnl::Snapshot snapshot;
+    snapshot.links = {link(1, "lo", ARPHRD_LOOPBACK), link(2, "t0", ARPHRD_NONE, "tun"),
+                      link(3, "v0", ARPHRD_ETHER, "veth"), link(4, "v1", ARPHRD_ETHER, "veth")};
+    snapshot.addresses = {address(1, "127.0.0.1"),
+                          address(1, "127.0.0.2"),
+                          address(3, "10.0.0.2"),
+                          address(4, "10.1.0.2"),
+                          address(3, "10.0.1.2", IFA_F_SECONDARY),
+                          address(3, "10.0.2.2"),
+                          address(9, "10.9.0.2")}; // 9: a link gone meanwhile
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(dir.path), Clocks::Now(), BusQuery::Skip);
+    EXPECT_EQ(adapters.size(), std::size_t(3));
+    const std::uint32_t expected =
+        3 * sizeof(wenlo::platform::IP_ADAPTER_INFO) + 2 * sizeof(wenlo::platform::IP_ADDR_STRING);
+    EXPECT_EQ(RequiredSize(snapshot), expected);
+    EXPECT_EQ(RequiredSize(adapters), expected);
+    snapshot.links.resize(1);
+    EXPECT_EQ(RequiredSize(snapshot), 0u);
+}
+
+// sysfs tells the driver and whether an Ethernet link is wireless, for links on a device; a link
+// the kernel reports without a device is not looked up there.
+TEST(IphlpapiSources, SysfsForLinksOnDevices) {
+    const TempDir dir;
+    const std::filesystem::path root = dir.path;
+    for (const char* name : {"wl0", "vx0"}) {
+        std::filesystem::create_directories(root / "sys-class-net" / name / "phy80211");
+        std::filesystem::create_directories(root / "sys-class-net" / name / "device");
+        std::filesystem::create_symlink("../../../bus/pci/drivers/iwlwifi",
+                                        root / "sys-class-net" / name / "device/driver");
+    }
+    wenlo::rtnl::Snapshot snapshot;
+    snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(root), Clocks::Now(), BusQuery::Skip);
+    ASSERT_EQ(adapters.size(), std::size_t(2));
+    EXPECT_EQ(adapters[0].type, wenlo::platform::IfTypeIeee80211);
+    EXPECT_EQ(adapters[0].description, "wl0 - iwlwifi");
+
+    utsname system{};
+    int major = 0, minor = 0;
+    if (uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 || major * 100 + minor < 516)
+        GTEST_SKIP() << "the kernel does not name the device under a link (before Linux 5.16)";
+    EXPECT_EQ(adapters[1].type, wenlo::platform::IfTypeEthernet);
+    EXPECT_EQ(adapters[1].description, "vx0 - veth");
+}
+
+TEST(IphlpapiSources, SambaWins) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> wins;
+    } rows[] = {
+        {"global section",
+         "[global]\n   workgroup = HOME\n   wins server = 10.0.0.2 10.0.0.3\n",
+         {"10.0.0.2", "10.0.0.3"}},
+        {"name spelled differently, tags, commas",
+         "[ GLOBAL ]\nWINS_Server = a:10.0.0.2, b:10.0.0.3\n",
+         {"10.0.0.2", "10.0.0.3"}},
+        {"other section only", "[global]\n[homes]\nwins server = 10.0.0.2\n", {}},
+        {"commented out", "[global]\n; wins server = 10.0.0.2\n# wins server = 10.0.0.3\n", {}},
+        {"continued line", "[global]\nwins server = 10.0.0.2 \\\n  10.0.0.3\n", {"10.0.0.2", "10.0.0.3"}},
+        {"host names are not addresses", "[global]\nwins server = winsbox 10.0.0.4\n", {"10.0.0.4"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(dottedList(ParseSambaWins(row.text)), row.wins);
+    }
+}
+
+TEST(IphlpapiSources, Description) {
+    const struct {
+        const char* name;
+        const char* model;
+        const char* driver;
+        const char* kind;
+        const char* alias;
+        const char* expected;
+    } rows[] = {
+        {"model wins", "Intel Corporation 82540EM Gigabit Ethernet Controller", "e1000", "", "",
+         "eth0 - Intel Corporation 82540EM Gigabit Ethernet Controller"},
+        {"driver", "", "virtio_net", "", "", "eth0 - virtio_net"},
+        {"kind and alias", "", "", "bridge", "uplink", "eth0 - bridge (uplink)"},
+        {"name only", "", "", "", "", "eth0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Describe("eth0", row.model, row.driver, row.kind, row.alias), row.expected);
+    }
+}
+
+// A long alias is cut to the field, never inside a UTF-8 character.
+TEST(IphlpapiSources, DescriptionTruncated) {
+    std::string alias;
+    for (int i = 0; i < 100; ++i)
+        alias += "\xc3\xa9"; // é
+    const std::string text = Describe("eth0", "", "", "veth", alias);
+    EXPECT_LE(text.size(), wenlo::platform::MaxAdapterDescriptionLength + 3);
+    EXPECT_GE(text.size(), wenlo::platform::MaxAdapterDescriptionLength + 1);
+    EXPECT_TRUE(validUtf8(text)) << text;
+}
+
+TEST(IphlpapiSources, UdevModel) {
+    EXPECT_EQ(ParseUdevModel("I:123\nE:ID_MODEL_FROM_DATABASE=82540EM Gigabit Ethernet\n"
+                             "E:ID_VENDOR_FROM_DATABASE=Intel Corporation\nG:systemd\n"),
+              "Intel Corporation 82540EM Gigabit Ethernet");
+    EXPECT_EQ(ParseUdevModel("E:ID_NET_DRIVER=e1000\n"), "");
+}
