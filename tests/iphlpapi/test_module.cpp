@@ -27,7 +27,6 @@
 #endif
 
 using namespace wenlo::platform;
-using wenlo::test::utc;
 using json = nlohmann::json;
 
 namespace {
@@ -466,8 +465,8 @@ TEST(IphlpapiModule, MatchesIpTool) {
         if (where == "v2") {
             // The last lease block for v2 counts, not the earlier one nor another interface's.
             EXPECT_EQ(text(got, "dhcpServer"), "10.2.0.254");
-            EXPECT_EQ(expires, utc(2030, 1, 8, 12, 0, 0));
-            EXPECT_EQ(obtained, utc(2030, 1, 8, 12, 0, 0) - 3600);
+            EXPECT_EQ(expires, 1894104000); // 2030-01-08 12:00:00 UTC
+            EXPECT_EQ(obtained, 1894104000 - 3600);
             EXPECT_EQ(integer(got, "haveWins"), 1);
             EXPECT_EQ(text(got, "wins1"), "10.2.0.10");
             EXPECT_EQ(text(got, "wins2"), "10.2.0.11");

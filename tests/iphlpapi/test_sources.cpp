@@ -27,7 +27,6 @@
 using namespace wenlo::iphlpapi;
 using wenlo::test::dotted;
 using wenlo::test::ip;
-using wenlo::test::utc;
 
 namespace {
 
@@ -140,7 +139,7 @@ const DhclientRow kDhclientRows[] = {
      false,
      "10.0.0.1",
      86400,
-     utc(2025, 2, 19, 7, 8, 9),
+     1739948889, // 2025-02-19 07:08:09 UTC
      {"10.0.0.7", "10.0.0.8"}},
     {"epoch form with comment",
      "lease { interface \"wlan0\"; option dhcp-server-identifier 192.168.1.1;\n"
