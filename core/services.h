@@ -23,7 +23,7 @@ struct Services {
                                 const char* directory, int showCommand)>
         ShellExecuteA = platform::ShellExecuteA;
     /// Opens a web address with the system's handler without waiting for the handler: calls outcome once,
-    /// with ShellExecuteA's codes (above kShellLastError when the handler took the address), when the handler's
+    /// with ShellExecuteA's codes (above ShellLastError when the handler took the address), when the handler's
     /// verdict is known, at once or later from the calling thread's event loop. Unset, ShellExecuteA's
     /// result is the verdict (as on Windows, where it is final).
     std::function<void(void* owner, const char* address, std::function<void(std::intptr_t result)> outcome)>

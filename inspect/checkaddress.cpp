@@ -44,7 +44,7 @@ void CheckAddress(const Context& context) {
     state.HostLine += ": " + state.CurrentAddress;
 
     if (state.BeepOn && state.PreviousAddress != state.CurrentAddress)
-        os.MessageBeep(platform::kMessageBeepOk);
+        os.MessageBeep(platform::MessageBeepOk);
 
     context.address.SetCaption("[" + state.CurrentAddress + "] " + ProductName + " " + ProductVersion);
     context.address.SetHostLine(state.HostLine);

@@ -6,14 +6,14 @@
 namespace wenlo::platform {
 
 /// MessageBeep's type for the default event sound.
-constexpr unsigned kMessageBeepOk = 0;
+constexpr unsigned MessageBeepOk = 0;
 /// ShellExecuteA's show command that opens the handler's window in its normal size.
-constexpr int kShowRestore = 9;
-/// ShellExecuteA's results: above kShellLastError when a handler was started, an error code otherwise.
-constexpr std::intptr_t kShellLastError = 32;
-constexpr std::intptr_t kShellStarted = 33;
-constexpr std::intptr_t kShellFileNotFound = 2;
-constexpr std::intptr_t kShellNoAssociation = 31;
+constexpr int ShowRestore = 9;
+/// ShellExecuteA's results: above ShellLastError when a handler was started, an error code otherwise.
+constexpr std::intptr_t ShellLastError = 32;
+constexpr std::intptr_t ShellStarted = 33;
+constexpr std::intptr_t ShellFileNotFound = 2;
+constexpr std::intptr_t ShellNoAssociation = 31;
 
 /// Plays the desktop's default event sound ("bell"). Returns nonzero when the sound was requested, 0 when
 /// the desktop has no event sounds (a front end may then ring its window system's bell).
@@ -21,8 +21,8 @@ int MessageBeep(unsigned type);
 /// Pauses the calling thread for the given number of milliseconds.
 void Sleep(unsigned milliseconds);
 /// Opens file (a web address) with the system's default handler ("open" is the only operation).
-/// owner is the native handle of the top-level window, or null. Returns kShellStarted when the handler
-/// was started, kShellFileNotFound when it is not installed or the address is empty, kShellNoAssociation
+/// owner is the native handle of the top-level window, or null. Returns ShellStarted when the handler
+/// was started, ShellFileNotFound when it is not installed or the address is empty, ShellNoAssociation
 /// otherwise.
 std::intptr_t ShellExecuteA(void* owner, const char* operation, const char* file, const char* parameters,
                             const char* directory, int showCommand);

@@ -14,14 +14,14 @@ const char* const MakerPageAddress = ProductMakerPage;
 void FollowMakerLink(const Context& context, void* owner) {
     // The context holds references to the front end's parts; the verdict may come after this press returned.
     auto outcome = [context](std::intptr_t result) {
-        if (result <= platform::kShellLastError)
+        if (result <= platform::ShellLastError)
             LogEvent(context, std::string("The web page ") + MakerPageAddress + " could not be opened.");
     };
     if (context.services.OpenAddress)
         context.services.OpenAddress(owner, MakerPageAddress, outcome);
     else
         outcome(
-            context.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::kShowRestore));
+            context.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::ShowRestore));
 }
 
 } // namespace wenlo

@@ -17,7 +17,7 @@ void OpenWithOpener(const QString& opener, const QString& address, QObject* cont
         context = QCoreApplication::instance();
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) {
-        outcome(platform::kShellFileNotFound);
+        outcome(platform::ShellFileNotFound);
         return;
     }
     // No parent: a window closed while the opener runs neither waits for it nor stops it. The process
@@ -29,10 +29,10 @@ void OpenWithOpener(const QString& opener, const QString& address, QObject* cont
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(process, &QProcess::errorOccurred, context, [outcome](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            outcome(platform::kShellFileNotFound);
+            outcome(platform::ShellFileNotFound);
     });
     QObject::connect(process, &QProcess::finished, context, [outcome](int code, QProcess::ExitStatus status) {
-        outcome(status == QProcess::NormalExit && code == 0 ? platform::kShellStarted : platform::kShellNoAssociation);
+        outcome(status == QProcess::NormalExit && code == 0 ? platform::ShellStarted : platform::ShellNoAssociation);
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

@@ -95,19 +95,19 @@ void Sleep(unsigned milliseconds) {
 
 std::intptr_t ShellExecuteA(void*, const char* operation, const char* file, const char*, const char*, int) {
     if (operation && std::strcmp(operation, "open") != 0)
-        return kShellNoAssociation;
+        return ShellNoAssociation;
     if (!file || !*file)
-        return kShellFileNotFound;
+        return ShellFileNotFound;
     // The desktop's opener, given the address as its one argument; no shell reads it.
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(file), nullptr};
     pid_t pid = 0;
     const int error = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (error != 0)
-        return error == ENOENT ? kShellFileNotFound : kShellNoAssociation;
+        return error == ENOENT ? ShellFileNotFound : ShellNoAssociation;
     // The opener runs on its own; a thread of its own collects its exit status.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return kShellStarted;
+    return ShellStarted;
 }
 
 } // namespace wenlo::platform

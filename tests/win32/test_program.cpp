@@ -25,7 +25,7 @@ namespace {
 std::string windowText(HWND w) {
     char text[1 << 16];
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 30000,
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000,
                              &copied))
         return "(no answer)";
     return std::string(text, copied);
@@ -291,8 +291,8 @@ TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
         GTEST_SKIP() << "no recording xdg-open (run the tests through scripts/wine-session.sh)";
     Program program;
     ASSERT_NE(program.window(), nullptr);
-    SendMessageTimeoutA(program.control(ControlId::BitBtn1), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 60000, nullptr);
-    SendMessageTimeoutA(program.control(ControlId::Label7), WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2), SMTO_ABORTIFHUNG,
+    SendMessageTimeoutA(program.control(ControlId::BitBtn1), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, nullptr);
+    SendMessageTimeoutA(program.control(ControlId::Label7), WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2), SMTO_NORMAL,
                         60000, nullptr);
     // Wine's shell hands the address to xdg-open in a process of its own: wait for the recording.
     std::string recorded;
@@ -316,7 +316,7 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
     ASSERT_NE(program.window(), nullptr) << "wenlo.exe showed no window";
     EXPECT_EQ(windowText(program.window()), "Wenlo1");
     EXPECT_EQ(windowText(program.control(ControlId::Label4)), "Not  Defined");
-    SendMessageTimeoutA(program.control(ControlId::BitBtn3), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 60000, nullptr);
+    SendMessageTimeoutA(program.control(ControlId::BitBtn3), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, nullptr);
 
     EXPECT_EQ(windowText(program.window()), "[10.77.0.5] Wenlo 1.01");
     const std::string hostLine = windowText(program.control(ControlId::Label4));
@@ -326,7 +326,7 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
         // UTF-16).
         wchar_t wide[64] = {};
         SendMessageTimeoutW(program.control(ControlId::Label4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(wide),
-                            SMTO_ABORTIFHUNG, 30000, nullptr);
+                            SMTO_NORMAL, 30000, nullptr);
         EXPECT_EQ(std::wstring(wide), L"b\u00FCro-pc: 10.77.0.5");
     }
     EXPECT_EQ(windowText(program.control(ControlId::Label5)), "Probably Grey (LAN)");
