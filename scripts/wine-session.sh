@@ -116,6 +116,12 @@ for name in en_US de_DE; do
     fi
 done
 export LOCPATH="$locales"
+# The session's user reads US English, wine's services included. Wine keeps one set of regional settings
+# per prefix and rewrites it from the locale of every process that starts under another one (a service
+# restarted on demand as well), so a test under another locale runs in a prefix of its own
+# (scripts/wine-run-alone.sh).
+# (This shell itself keeps the machine's locales, which may lack it: its warning is not wanted.)
+export LC_ALL=en_US.UTF-8 2>/dev/null
 
 # The X server tells the display it took once it accepts clients.
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" </dev/null >/dev/null 2>&1 &
@@ -128,19 +134,7 @@ done
 [[ -s "$work/display" ]] || { echo "wine-session: Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
-mkdir -p "$WINEPREFIX"
-"$WENLO_WINESERVER" -p </dev/null >/dev/null 2>&1
-if [[ ! -f "$WINEPREFIX/.wenlo-ready" ]]; then
-    echo "wine-session: creating the prefix $WINEPREFIX" >&2
-    "$WENLO_WINE" wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-    # A program that crashes ends with a backtrace on its error output, without a dialog that would wait.
-    "$WENLO_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-    # Without a window manager, wine draws the frames itself (and closing a window waits for nothing).
-    "$WENLO_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-    touch "$WINEPREFIX/.wenlo-ready"
-else
-    "$WENLO_WINE" wineboot </dev/null >/dev/null 2>&1
-fi
+wenlo_wine_boot "$work/wineboot.log"
 # Wine's own Tahoma, where its font search finds it.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <windows.h>
 
 using namespace wenlo;
@@ -27,6 +29,16 @@ TEST(Regional, TheLogsDateTimeTextFollowsTheUsersLocale) {
         {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "d.M.yyyy", false, true, "13.5.2010 09:05:07", "31.12.1999 23:59:58"},
     };
     const LANGID language = LANGIDFROMLCID(GetUserDefaultLCID());
+    // Under wine the registration names the locale: the user's language must be the one it names, so that
+    // a run that fell back to another locale cannot pass on that locale's row.
+    char named[64] = "";
+    if (GetEnvironmentVariableA("LC_ALL", named, sizeof named) > 0) {
+        const std::string name = named;
+        const LANGID expected = name.rfind("de_DE", 0) == 0   ? MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)
+                                : name.rfind("en_US", 0) == 0 ? MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)
+                                                              : language;
+        ASSERT_EQ(language, expected) << "LC_ALL=" << name;
+    }
     const platform::RegionalSettings s = platform::UserRegionalSettings();
     const Row* row = nullptr;
     for (const Row& r : rows)
