@@ -28,7 +28,6 @@ using namespace wenlo::platform;
 constexpr std::size_t DescriptionMax = MaxAdapterDescriptionLength + 3;
 constexpr std::size_t NameMax = MaxAdapterNameLength + 3;
 constexpr std::size_t SmallFileCap = 256 * 1024;
-constexpr int BusTimeoutMs = 200;
 constexpr std::uint32_t Forever = 0xFFFFFFFFu;
 
 /// Loopback is left out of the list.
@@ -272,7 +271,7 @@ std::string Describe(const std::string& name, const std::string& model, const st
 }
 
 std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
-                                     BusQuery busQuery) {
+                                     BusQuery busQuery, int busBudgetMs) {
     std::vector<Adapter> adapters;
     // What the steps after the bus need of each adapter besides its record.
     struct Found {
@@ -335,7 +334,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     }
 
     if (busQuery == BusQuery::Ask && !askBus.empty()) {
-        const auto fromBus = NetworkManagerLeases(askBus, BusTimeoutMs);
+        const auto fromBus = NetworkManagerLeases(askBus, busBudgetMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
             const auto it = fromBus.find(adapters[i].name);
             if (!found[i].lease && it != fromBus.end() && AcceptableLease(it->second, found[i].addresses))

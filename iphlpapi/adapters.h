@@ -46,9 +46,13 @@ std::int64_t MonotonicOffset(std::string_view timensOffsets);
 /// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
 enum class BusQuery { Ask, Skip };
 
+/// How long one listing waits for the system bus at most, connecting included: a bus that does not answer
+/// costs the list this much and no more.
+inline constexpr int BusBudgetMs = 200;
+
 /// The adapters of a snapshot (loopback left out), in interface-index order.
 std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const SourcePaths& paths, const Clocks& clocks,
-                                     BusQuery bus = BusQuery::Ask);
+                                     BusQuery bus = BusQuery::Ask, int busBudgetMs = BusBudgetMs);
 
 /// The adapter's Description text: the name, then the hardware model (udev), else the driver, else the
 /// kind of link, then the alias in parentheses. At most MaxAdapterDescriptionLength + 3 bytes.

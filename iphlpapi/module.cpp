@@ -9,6 +9,11 @@
 
 using namespace wenlo::platform;
 
+// The bus budget is the listing's own; a build for tests may give a slow machine's stand-in more time.
+#ifndef WENLO_BUS_BUDGET_MS
+#define WENLO_BUS_BUDGET_MS wenlo::iphlpapi::BusBudgetMs
+#endif
+
 extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(IP_ADAPTER_INFO* adapterInfo,
                                                                                 std::uint32_t* sizePointer) {
     static_assert(std::is_same_v<decltype(&GetAdaptersInfo), GetAdaptersInfoFn>);
@@ -31,7 +36,8 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
         if (!reader.ReadRoutes(snapshot))
             return ErrorNoData;
         const auto adapters =
-            wenlo::iphlpapi::CollectAdapters(snapshot, wenlo::iphlpapi::SystemPaths(), wenlo::iphlpapi::Clocks::Now());
+            wenlo::iphlpapi::CollectAdapters(snapshot, wenlo::iphlpapi::SystemPaths(), wenlo::iphlpapi::Clocks::Now(),
+                                             wenlo::iphlpapi::BusQuery::Ask, WENLO_BUS_BUDGET_MS);
         // The same figure by construction; checked again because the buffer must never be overrun.
         if (const std::uint32_t written = wenlo::iphlpapi::RequiredSize(adapters); written > *sizePointer) {
             *sizePointer = written;

@@ -274,9 +274,10 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
     return out.dump();
 }
 
-/// The module's entry, loaded as the program loads it; null (with a failure) when it cannot be.
-GetAdaptersInfoFn loadModule() {
-    void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
+/// A module's entry, loaded as the program loads it; null (with a failure) when it cannot be. By default the
+/// shipped module; the patient one waits 60 s for the bus.
+GetAdaptersInfoFn loadModule(const char* path = WENLO_IPHLPAPI_MODULE) {
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         ADD_FAILURE() << dlerror();
         return nullptr;
@@ -292,7 +293,7 @@ TEST(IphlpapiBus, LeaseFromNetworkManager) {
     WENLO_NEED_NETNS();
     if (access("/usr/bin/dbus-daemon", X_OK) != 0)
         GTEST_SKIP() << "dbus-daemon is not installed";
-    const GetAdaptersInfoFn getAdaptersInfo = loadModule();
+    const GetAdaptersInfoFn getAdaptersInfo = loadModule(WENLO_PATIENT_MODULE);
     ASSERT_TRUE(getAdaptersInfo);
     const struct {
         const char* name;

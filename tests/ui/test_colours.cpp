@@ -46,7 +46,8 @@ TEST(Colours, LayoutColoursOnLightFacesDarkFacesFollowTheScheme) {
         SCOPED_TRACE(row.name);
         const std::uint32_t got = ReadableColour(row.colour, row.scheme);
         EXPECT_EQ(got, row.expected) << std::hex << got;
-        if (ContrastRatio(row.scheme.face, 0x000000) < ContrastRatio(row.scheme.face, 0xFFFFFF))
+        if (ContrastRatio(row.scheme.face, 0x000000) < ContrastRatio(row.scheme.face, 0xFFFFFF)) {
             EXPECT_GE(ContrastRatio(got, row.scheme.face), ReadableContrast);
+        }
     }
 }
