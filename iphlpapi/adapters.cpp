@@ -203,8 +203,7 @@ void CopyText(char* out, std::size_t capacity, const std::string& text) {
 std::int64_t MonotonicOffset(std::string_view text) {
     constexpr std::int64_t Largest = std::int64_t(1) << 40; // seconds; far beyond any offset the kernel takes
     while (!text.empty()) {
-        std::string_view line = text.substr(0, text.find('\n'));
-        text.remove_prefix(std::min(text.size(), line.size() + 1));
+        std::string_view line = TakeLine(text);
         std::string_view fields[3];
         std::size_t count = 0;
         while (!line.empty()) {

@@ -204,13 +204,10 @@ public:
 
     bool Connected() const { return connection_ != nullptr; }
 
-    /// Whether libdbus takes text as a string: valid UTF-8 (Linux allows any bytes in an interface name).
-    bool ValidText(const char* text) const { return Validate(b_.validateUtf8, text); }
-    /// Whether libdbus takes text as an object path.
-    bool ValidPath(const char* text) const { return Validate(b_.validatePath, text); }
-
     /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out,
-    /// and also when the path or an argument is not what libdbus takes (nothing is sent then).
+    /// and also when the path or an argument is not what libdbus takes (nothing is sent then, since libdbus
+    /// aborts on such a message): an interface whose name is not UTF-8 (Linux allows any bytes but '/')
+    /// goes without the bus's data.
     DBusMessage* Call(const char* destination, const char* path, const char* interface, const char* method,
                       const char* arg1 = nullptr, const char* arg2 = nullptr) {
         const int left = MillisecondsLeft();
@@ -257,14 +254,16 @@ public:
 
     /// The object path at the iterator, when the reply gives one (a plain string is not taken for one);
     /// empty otherwise.
-    std::string ObjectPath(DBusMessageIter& it) {
-        std::string path = BasicText(it, TypeObjectPath);
-        return ValidPath(path.c_str()) ? path : std::string();
-    }
+    std::string ObjectPath(DBusMessageIter& it) { return BasicText(it, TypeObjectPath); }
 
     const Bus& b_;
 
 private:
+    /// Whether libdbus takes text as a string: valid UTF-8.
+    bool ValidText(const char* text) const { return Validate(b_.validateUtf8, text); }
+    /// Whether libdbus takes text as an object path.
+    bool ValidPath(const char* text) const { return Validate(b_.validatePath, text); }
+
     bool Validate(dbus_bool_t (*check)(const char*, DBusError*), const char* text) const {
         DBusError error;
         b_.errorInit(&error);
@@ -376,9 +375,6 @@ std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>
         return leases;
 
     for (const std::string& name : interfaces) {
-        // A name that is not UTF-8 cannot be asked about: the interface goes without the bus's data.
-        if (!session.ValidText(name.c_str()))
-            continue;
         std::string device;
         if (DBusMessage* reply = session.Call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
                                               "org.freedesktop.NetworkManager", "GetDeviceByIpIface", name.c_str())) {

@@ -26,13 +26,16 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-/// The text up to the next line break, without it; text is left after the break.
+} // namespace
+
 std::string_view TakeLine(std::string_view& text) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     return line;
 }
+
+namespace {
 
 /// One token of dhclient's configuration syntax; quoted text is a value, never punctuation or a keyword.
 struct Token {

@@ -44,6 +44,9 @@ std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, s
 /// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
 std::optional<std::uint32_t> ParseIpv4(std::string_view text);
 
+/// The text up to the next line break, without it; text is left after the break.
+std::string_view TakeLine(std::string_view& text);
+
 /// A decimal number that is the whole text; nothing otherwise.
 template <typename T> std::optional<T> ParseNumber(std::string_view text) {
     T value{};

@@ -36,7 +36,7 @@ std::uint32_t ReadableColour(layout::FontColour colour, const SchemeColours& sch
     const std::uint32_t follows = (own == kBlack ? scheme.text : scheme.link) & 0xFFFFFF;
     if (ContrastRatio(follows, face) >= ReadableContrast)
         return follows;
-    return ContrastRatio(kWhite, face) >= ContrastRatio(kBlack, face) ? kWhite : kBlack;
+    return kWhite; // a dark face: white reads better than black there
 }
 
 } // namespace wenlo

@@ -23,7 +23,7 @@ inline constexpr double ReadableContrast = 4.5;
 /// The colour (0xRRGGBB) a text of the layout's colour is drawn in. On a light face (one where black
 /// reads better than white) the layout's colour stays exactly. On a dark face a fixed colour that reaches
 /// ReadableContrast stays too; black follows the scheme's text colour and any other colour the scheme's
-/// link colour, when that reaches ReadableContrast, and otherwise white or black, whichever reads better.
+/// link colour, when that reaches ReadableContrast, and otherwise white (which reads better than black there).
 /// A system colour is the scheme's text colour.
 std::uint32_t ReadableColour(layout::FontColour colour, const SchemeColours& scheme);
 

@@ -151,11 +151,8 @@ public:
         for (;;) {
             sockaddr_nl from{};
             const ssize_t got = Receive(from);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (got < 0)
                 return Dump::Failed; // time-out, error, or a datagram beyond LargestDatagram
-            }
             if (from.nl_pid != 0)
                 continue; // not from the kernel
 
