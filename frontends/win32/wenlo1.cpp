@@ -327,6 +327,9 @@ void TForm3::LayOut(int pixelsPerInch) {
         if (kind == layout::Kind::BitBtn)
             MakePictures(c, static_cast<TBitBtn&>(*t));
     }
+    // The box and the font changed together, but text does not scale exactly with them.
+    if (!hostLine_.empty())
+        ShowHostLine();
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -521,29 +524,38 @@ std::wstring wideText(const std::string& text) {
     return out;
 }
 
-// A host line ("name: address") that fits the control: the name shortened with an ellipsis, the address whole.
-std::wstring fitHostLine(HWND control, const std::wstring& line) {
+// Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
+// the address whole. The measured extent decides first; then, since wine's static control paints bold text
+// a little wider than it measures, the name loses characters while the painting runs past the box.
+void showFittedHostLine(HWND control, const std::wstring& line) {
     RECT box;
     GetClientRect(control, &box);
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    const auto width = [dc](const std::wstring& text) {
+    win32::WindowDC dc(control);
+    win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const auto width = [&dc](const std::wstring& text) {
         SIZE size{0, 0};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return size.cx;
+        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
     };
+    const int room = box.right - 1;
+    const std::size_t split = line.rfind(L": ");
+    const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
+    std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
     std::wstring shown = line;
-    if (width(line) > box.right - 1) {
-        const std::size_t split = line.rfind(L": ");
-        const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
-        std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
-        while (!head.empty() && width(head + L"\u2026" + tail) > box.right - 1)
+    const auto spills = [&] {
+        SetWindowTextW(control, shown.c_str());
+        const int measured = width(shown);
+        return measured > room || paintedWidth(control, measured, box.bottom) > room;
+    };
+    if (width(line) > room) {
+        while (!head.empty() && width(head + L"\u2026" + tail) > room)
             head.pop_back();
         shown = head + L"\u2026" + tail;
     }
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return shown;
+    while (spills() && !head.empty()) {
+        head.pop_back();
+        shown = head + L"\u2026" + tail;
+    }
 }
 
 } // namespace
@@ -660,8 +672,8 @@ void TForm3::SetHostLine(const std::string& text) {
     if (text == hostLine_)
         return; // the same line again is no news
     hostLine_ = text;
+    ShowHostLine();
     HWND line = Control(HostLineControl)->Handle();
-    SetWindowTextW(line, fitHostLine(line, wideText(text)).c_str());
     if (tooltip_) {
         TOOLINFOA tool{};
         tool.cbSize = sizeof tool;
@@ -672,6 +684,11 @@ void TForm3::SetHostLine(const std::string& text) {
         SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+}
+
+// The host line as it fits its box in the font and size in force.
+void TForm3::ShowHostLine() {
+    showFittedHostLine(Control(HostLineControl)->Handle(), wideText(hostLine_));
 }
 
 void TForm3::SetComment(const std::string& text) {

@@ -38,8 +38,10 @@ SIZE extentIn(HWND w, const std::string& text) {
     HDC dc = GetDC(w);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)));
     SIZE size{0, 0};
-    if (!text.empty())
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    // Measured as the characters the control shows: GDI's A calls would read UTF-8 in the font's code page.
+    const std::wstring wide = wideOf(text);
+    if (!wide.empty())
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     size.cy = tm.tmHeight;
@@ -779,6 +781,9 @@ void expectWholeLayout(TForm3& form) {
 
 TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
     const int first = form->Scale().pixelsPerInch;
+    // A host line too long for its box: shortened again for each scale's font and box.
+    const std::string hostLine = "build-server-of-the-second-floor.branch-office.corp.example: 192.168.1.20";
+    form->SetHostLine(hostLine);
     for (int ppi : {96, 120, 144, 192, first}) {
         SCOPED_TRACE(ppi);
         // What Windows does when the window moves to a screen of another resolution: ask for the size
@@ -797,6 +802,12 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
         EXPECT_EQ(now.right, suggested.right);
         EXPECT_EQ(now.bottom, suggested.bottom);
         expectWholeLayout(*form);
+        // As a line set at this scale shows it.
+        const std::string shown = windowText(h(HostLineControl));
+        form->SetHostLine("");
+        form->SetHostLine(hostLine);
+        EXPECT_EQ(shown, windowText(h(HostLineControl))) << "the host line as fitted at the scale before";
+        EXPECT_NE(shown, hostLine);
     }
     // The window's own size at a scale is the scaled client area with its frame.
     SIZE size{};
