@@ -10,12 +10,4 @@ StartDecision DecideStart(bool trackingOn, bool timerRunning) {
     return {TimerChange::Start, StopScanCaption, false};
 }
 
-bool DecideTick(bool trackingOn) {
-    return trackingOn;
-}
-
-OptionsDecision DecideOptions(bool trackingBox, bool beepBox) {
-    return {trackingBox, beepBox, trackingBox ? StartScanCaption : StartCaption};
-}
-
 } // namespace wenlo

@@ -1,6 +1,5 @@
 #pragma once
-// The decisions of START, of the tracking timer's tick and of the Options panel's OK, as pure functions
-// that each front end carries out on its own controls.
+// START's captions and what START does, as a pure function; the window steps (ui/frontend.h) carry it out.
 
 namespace wenlo {
 
@@ -19,16 +18,5 @@ struct StartDecision {
 /// With tracking on, START starts a stopped timer or stops a running one and checks nothing; with
 /// tracking off it checks once and leaves the timer as it is.
 StartDecision DecideStart(bool trackingOn, bool timerRunning);
-
-/// Whether a tick of the timer checks: only while tracking is on.
-bool DecideTick(bool trackingOn);
-
-/// The flags and START's caption that the Options panel's OK stores.
-struct OptionsDecision {
-    bool trackingOn;
-    bool beepOn;
-    const char* caption;
-};
-OptionsDecision DecideOptions(bool trackingBox, bool beepBox);
 
 } // namespace wenlo

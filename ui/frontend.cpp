@@ -28,11 +28,11 @@ void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd
             frontEnd.SetBoxChecked(ControlId::CheckBox2, state.BeepOn);
             break;
         case PanelAction::StoreOptions: {
-            const OptionsDecision d =
-                DecideOptions(frontEnd.BoxChecked(ControlId::CheckBox1), frontEnd.BoxChecked(ControlId::CheckBox2));
-            state.TrackingOn = d.trackingOn;
-            frontEnd.SetStartCaption(d.caption);
-            state.BeepOn = d.beepOn;
+            const bool tracking = frontEnd.BoxChecked(ControlId::CheckBox1);
+            const bool beep = frontEnd.BoxChecked(ControlId::CheckBox2);
+            state.TrackingOn = tracking;
+            frontEnd.SetStartCaption(tracking ? StartScanCaption : StartCaption);
+            state.BeepOn = beep;
             break;
         }
         case PanelAction::Focus:
@@ -53,7 +53,7 @@ void PressStart(const Context& context, FrontEnd& frontEnd) {
 }
 
 void TimerTick(const Context& context) {
-    if (DecideTick(context.state.TrackingOn))
+    if (context.state.TrackingOn) // a tick checks only while tracking is on
         CheckAddress(context);
 }
 

@@ -14,7 +14,7 @@ enum class PanelAction {
     Leave,        ///< the panel is disabled and hidden
     Enter,        ///< the panel is enabled and shown
     LoadOptions,  ///< the Options boxes take the tracking and beep flags
-    StoreOptions, ///< the flags and START's caption follow the boxes (DecideOptions)
+    StoreOptions, ///< the flags and START's caption follow the boxes ("START Scan" with tracking on, else "START")
     Focus,        ///< the control takes the focus
 };
 
