@@ -1,5 +1,6 @@
 #include "frontends/win32/accessible.h"
 
+#include "frontends/win32/text.h"
 #include "platform/modules.h"
 
 #include <oleacc.h>
@@ -12,11 +13,8 @@ namespace {
 constexpr GUID kAccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 BSTR wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(size > 0 ? size - 1 : 0));
-    if (out)
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out, size);
-    return out;
+    const std::wstring characters = Wide(text);
+    return SysAllocStringLen(characters.data(), static_cast<UINT>(characters.size()));
 }
 
 bool self(const VARIANT& child) {

@@ -60,6 +60,17 @@ int PictureSide(int scaledSide, int buttonHeight, int border) {
     return std::max(1, std::min(scaledSide, buttonHeight - 2 * border));
 }
 
+BITMAPINFO TopDown32(int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // negative: from the top
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    return format;
+}
+
 std::vector<std::uint32_t> LoadStrip(HINSTANCE instance, const char* resourceName, int& width, int& height) {
     width = height = 0;
     BitmapHandle strip(
@@ -67,13 +78,7 @@ std::vector<std::uint32_t> LoadStrip(HINSTANCE instance, const char* resourceNam
     BITMAP info{};
     if (!strip || !GetObjectA(strip.get(), sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
         return {};
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = info.bmWidth;
-    format.bmiHeader.biHeight = -info.bmHeight; // from the top
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = TopDown32(info.bmWidth, info.bmHeight);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(info.bmWidth) * static_cast<std::size_t>(info.bmHeight));
     MemoryDC dc(CreateCompatibleDC(nullptr));
     if (!dc || GetDIBits(dc.get(), strip.get(), 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
@@ -85,13 +90,7 @@ std::vector<std::uint32_t> LoadStrip(HINSTANCE instance, const char* resourceNam
 }
 
 ImageListHandle MakeImageList(const Picture& picture) {
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = picture.side;
-    format.bmiHeader.biHeight = -picture.side;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO format = TopDown32(picture.side, picture.side);
     void* bits = nullptr;
     BitmapHandle bitmap(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || !bits)

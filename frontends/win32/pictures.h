@@ -34,6 +34,9 @@ Picture ScalePicture(const Picture& picture, int side);
 /// button, less a border above and below, is not as high.
 int PictureSide(int scaledSide, int buttonHeight, int border);
 
+/// The format of a 32-bit bitmap of width × height pixels stored from the top row down.
+BITMAPINFO TopDown32(int width, int height);
+
 /// A strip of the program's resources (a bitmap named resourceName) as pixels 0xRRGGBB, or an empty
 /// vector; width and height receive its size.
 std::vector<std::uint32_t> LoadStrip(HINSTANCE instance, const char* resourceName, int& width, int& height);

@@ -4,6 +4,7 @@
 #include "frontends/win32/application.h"
 #include "frontends/win32/commoncontrols.h"
 #include "frontends/win32/pictures.h"
+#include "frontends/win32/text.h"
 #include "inspect/adapters.h"
 #include "ui/about.h"
 #include "ui/panels.h"
@@ -71,13 +72,7 @@ int paintedWidth(HWND control, int measuredWidth, int height) {
     GetWindowRect(control, &place);
     MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
     SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO format = win32::TopDown32(width, height);
     void* bits = nullptr;
     win32::MemoryDC dc(CreateCompatibleDC(nullptr));
     win32::BitmapHandle canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
@@ -517,13 +512,6 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
 
 namespace {
 
-std::wstring wideText(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
 // Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
 // the address whole. The measured extent decides first; then, since wine's static control paints bold text
 // a little wider than it measures, the name loses characters while the painting runs past the box.
@@ -675,12 +663,7 @@ void TForm3::SetHostLine(const std::string& text) {
     ShowHostLine();
     HWND line = Control(HostLineControl)->Handle();
     if (tooltip_) {
-        TOOLINFOA tool{};
-        tool.cbSize = sizeof tool;
-        tool.hwnd = handle_;
-        tool.uId = reinterpret_cast<UINT_PTR>(line);
-        tool.hinst = instance();
-        tool.lpszText = const_cast<char*>(hostLine_.c_str());
+        TOOLINFOA tool = HostLineTool();
         SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
@@ -688,7 +671,7 @@ void TForm3::SetHostLine(const std::string& text) {
 
 // The host line as it fits its box in the font and size in force.
 void TForm3::ShowHostLine() {
-    showFittedHostLine(Control(HostLineControl)->Handle(), wideText(hostLine_));
+    showFittedHostLine(Control(HostLineControl)->Handle(), win32::Wide(hostLine_));
 }
 
 void TForm3::SetComment(const std::string& text) {
@@ -708,14 +691,20 @@ void TForm3::AddHostLineTip() {
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
     if (!tooltip_)
         return;
+    TOOLINFOA tool = HostLineTool();
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// The host line's tool of the tooltip: the whole line.
+TOOLINFOA TForm3::HostLineTool() {
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = handle_;
     tool.uId = reinterpret_cast<UINT_PTR>(Control(HostLineControl)->Handle());
     tool.hinst = instance();
-    tool.lpszText = const_cast<char*>(hostLine_.c_str());
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = hostLine_.data();
+    return tool;
 }
 
 void TForm3::PressFocused() {

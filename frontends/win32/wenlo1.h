@@ -123,6 +123,7 @@ private:
     SIZE FrameSize(const win32::Scale& scale) const;
     static LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     void AddHostLineTip();
+    TOOLINFOA HostLineTool();
     void ShowHostLine();
     /// Enter: presses the focused button or link.
     void PressFocused();
