@@ -8,6 +8,7 @@
 #include "frontends/win32/application.h"
 #include "frontends/win32/pictures.h"
 #include "frontends/win32/scaling.h"
+#include "frontends/win32/text.h"
 #include "frontends/win32/wenlo1.h"
 #include "inspect/address.h"
 #include "log/eventlog.h"
@@ -39,7 +40,7 @@ SIZE extentIn(HWND w, const std::string& text) {
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)));
     SIZE size{0, 0};
     // Measured as the characters the control shows: GDI's A calls would read UTF-8 in the font's code page.
-    const std::wstring wide = wideOf(text);
+    const std::wstring wide = win32::Wide(text);
     if (!wide.empty())
         GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     TEXTMETRICA tm{};

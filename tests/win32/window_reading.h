@@ -18,15 +18,6 @@ inline std::string windowText(HWND w) {
     return text;
 }
 
-/// A text of the A calls (UTF-8 under the program's manifest) as the characters a window shows.
-inline std::wstring wideOf(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
 inline std::string className(HWND w) {
     char name[64] = {};
     GetClassNameA(w, name, sizeof name);
