@@ -6,11 +6,16 @@
 
 namespace wenlo {
 
+namespace {
+
+/// A text as one line of the log: each line break (CR, LF) becomes a blank.
 std::string OneLogLine(std::string text) {
     std::replace(text.begin(), text.end(), '\r', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
 }
+
+} // namespace
 
 void LogEvent(const Context& context, const std::string& text) {
     LogView& log = context.log;

@@ -12,15 +12,14 @@ namespace wenlo {
 constexpr int LogTrimThreshold = 70;
 constexpr int LogTrimCount = 11;
 
-/// A text as one line of the log: each line break (CR, LF) becomes a blank.
-std::string OneLogLine(std::string text);
+/// Both write a text as one line: each line break (CR, LF) in it becomes a blank.
 
 /// Shows the log and appends a time-stamped entry: date-time text, ": ", text. Before it, as long as
 /// the log holds more than LogTrimThreshold lines, removes the LogTrimCount lines from position 1 on;
 /// line 0 always stays. So the entry never finds more than LogTrimThreshold lines, also when the user
 /// typed or pasted many.
 void LogEvent(const Context& context, const std::string& text);
-/// Appends text as one plain line (OneLogLine); never trims.
+/// Appends text as one plain line; never trims.
 void LogLine(LogView& log, const std::string& text);
 
 } // namespace wenlo
