@@ -26,4 +26,11 @@ inline constexpr bool IsSelectableLine(ControlId id) {
 inline constexpr ControlId LinkControl = ControlId::Label7;
 inline constexpr ControlId LinkTabsBefore = ControlId::AboutOkBtn;
 
+/// Where a line or a character of the log is after count of them were removed from first on: one before the
+/// removed run stays, one after it moves up by count, one inside it lands on first. Both front ends keep the
+/// reader's first line in view and the selection with this when old lines are trimmed.
+inline constexpr int AfterRemoval(int index, int first, int count) {
+    return index < first ? index : index >= first + count ? index - count : first;
+}
+
 } // namespace wenlo

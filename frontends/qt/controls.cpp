@@ -1,5 +1,7 @@
 #include "frontends/qt/controls.h"
 
+#include "ui/readers.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QClipboard>
@@ -361,10 +363,8 @@ void TMemo::DeleteLines(int first, int count) {
     const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
     cursor.removeSelectedText();
     // The first line in view stays in view: it moves up by the lines taken above it.
-    const int top = place.top < first ? place.top : place.top > last ? place.top - (last - first + 1) : first;
-    const auto shift = [&](int p) {
-        return p < removedFrom ? p : p >= removedFrom + removed ? p - removed : removedFrom;
-    };
+    const int top = AfterRemoval(place.top, first, last - first + 1);
+    const auto shift = [&](int p) { return AfterRemoval(p, removedFrom, removed); };
     Restore({place.following, place.top, shift(place.anchor), shift(place.position)}, top);
 }
 

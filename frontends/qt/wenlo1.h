@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <array>
-#include <span>
 #include <string>
 
 namespace wenlo {

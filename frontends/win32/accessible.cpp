@@ -1,6 +1,6 @@
 #include "frontends/win32/accessible.h"
 
-#include "frontends/win32/commoncontrols.h"
+#include "platform/modules.h"
 
 #include <oleacc.h>
 
@@ -134,11 +134,11 @@ struct Oleacc {
 const Oleacc& oleacc() {
     static const Oleacc loaded = [] {
         Oleacc o;
-        if (HMODULE module = LoadSystemModule("oleacc.dll")) {
+        if (platform::HMODULE module = platform::LoadLibraryA("oleacc.dll")) {
             o.CreateStdAccessibleObject = reinterpret_cast<decltype(o.CreateStdAccessibleObject)>(
-                reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateStdAccessibleObject")));
+                platform::GetProcAddress(module, "CreateStdAccessibleObject"));
             o.LresultFromObject = reinterpret_cast<decltype(o.LresultFromObject)>(
-                reinterpret_cast<void (*)()>(GetProcAddress(module, "LresultFromObject")));
+                platform::GetProcAddress(module, "LresultFromObject"));
         }
         return o;
     }();

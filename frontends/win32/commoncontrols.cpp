@@ -1,37 +1,26 @@
 #include "frontends/win32/commoncontrols.h"
 
+#include "platform/modules.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace wenlo::win32 {
 
-namespace {} // namespace
-
-HMODULE LoadSystemModule(const char* name) {
-    if (HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
-        return module;
-    // Windows 7 without its loader update knows no search flags: the full path then.
-    char folder[MAX_PATH] = {};
-    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return nullptr;
-    return LoadLibraryExA((std::string(folder, n) + "\\" + name).c_str(), nullptr, 0);
-}
-
 namespace {
 
 // An export by name, or by its documented ordinal where the library exports it by number alone.
-template <class F> void resolve(HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
-    FARPROC found = GetProcAddress(module, name);
+template <class F> void resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
+    platform::FARPROC found = platform::GetProcAddress(module, name);
     if (!found && ordinal)
-        found = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+        found = platform::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
     if (!found)
         throw std::runtime_error(std::string("The common controls library has no ") + name);
-    entry = reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
+    entry = reinterpret_cast<F>(found);
 }
 
 CommonControls load() {
-    HMODULE module = LoadSystemModule("comctl32.dll");
+    platform::HMODULE module = platform::LoadLibraryA("comctl32.dll");
     if (!module)
         throw std::runtime_error("The common controls library cannot be loaded");
     CommonControls c{};

@@ -1,7 +1,7 @@
 #pragma once
-// The common controls library (version 6, which the manifest asks for), loaded at run time from the
-// system: comctl32 is no known DLL, so the program does not import it, where Windows would look for it in
-// the program's folder first. The manifest's side-by-side redirection gives version 6 from the system's
+// The common controls library (version 6, which the manifest asks for), loaded at run time from System32
+// (platform/modules.h): comctl32 is no known DLL, so the program does not import it, where Windows would
+// look for it in the program's folder first. The manifest's side-by-side redirection gives version 6 from the system's
 // assembly store.
 
 #include "frontends/win32/handles.h"
@@ -11,10 +11,6 @@
 #include <commctrl.h>
 
 namespace wenlo::win32 {
-
-/// A system DLL that is no known DLL, loaded from System32 alone (by its full path there where the
-/// system knows no search flags); null when it cannot be loaded.
-HMODULE LoadSystemModule(const char* name);
 
 /// The functions the window uses. Loaded on first use; throws std::runtime_error when the library or
 /// one of them is missing.

@@ -2,6 +2,7 @@
 
 #include "frontends/win32/accessible.h"
 #include "ui/colours.h"
+#include "ui/readers.h"
 
 #include <oleacc.h>
 
@@ -237,13 +238,10 @@ void TMemo::DeleteLines(int first, int count) {
     ReaderPlace place = CurrentReaderPlace();
     replaceSelection(Handle(), start, end, "");
     // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
-    const auto shift = [&](DWORD p) {
-        return p < DWORD(start) ? p : p >= DWORD(end) ? p - DWORD(end - start) : DWORD(start);
-    };
+    const auto shift = [&](DWORD p) { return DWORD(AfterRemoval(int(p), int(start), int(end - start))); };
     place.anchor = shift(place.anchor);
     place.caret = shift(place.caret);
-    const int last = kept - 1;
-    place.top = place.top < first ? place.top : place.top > last ? place.top - (kept - first) : first;
+    place.top = AfterRemoval(place.top, first, kept - first);
     Restore(place);
 }
 

@@ -48,16 +48,12 @@ inline void destroyIcon(HICON icon) {
 inline void deleteDC(HDC dc) {
     DeleteDC(dc);
 }
-inline void destroyWindow(HWND window) {
-    DestroyWindow(window);
-}
 } // namespace detail
 
 using FontHandle = Owned<HFONT, detail::deleteObject<HFONT>>;
 using BitmapHandle = Owned<HBITMAP, detail::deleteObject<HBITMAP>>;
 using IconHandle = Owned<HICON, detail::destroyIcon>;
 using MemoryDC = Owned<HDC, detail::deleteDC>;
-using WindowHandle = Owned<HWND, detail::destroyWindow>;
 
 /// A window's device context for drawing or measuring (GetDC), released when it goes.
 class WindowDC {

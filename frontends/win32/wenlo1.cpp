@@ -39,7 +39,6 @@ constexpr ClickBinding kClickBindings[] = {
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
 // The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
-constexpr ControlId kLinkControl = LinkControl;
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string resourceName(const char* key) {
@@ -251,7 +250,7 @@ void TForm3::CreateControl(const layout::Control& c) {
             style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
             break;
         }
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == kLinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == LinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
         break;
     case layout::Kind::StaticText:
         style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
@@ -299,7 +298,7 @@ void TForm3::CreateControl(const layout::Control& c) {
         SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         win32::Subclass(w, &TForm3::LineProc);
     }
-    if (c.id == kLinkControl)
+    if (c.id == LinkControl)
         win32::Subclass(w, &TForm3::LinkProc);
 }
 
@@ -712,7 +711,7 @@ void TForm3::PressFocused() {
             return;
         }
     }
-    if (focus == Control(kLinkControl)->Handle())
+    if (focus == Control(LinkControl)->Handle())
         Invoke(&TForm3::Label7MouseDown);
 }
 

@@ -19,7 +19,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-#include <span>
 #include <string>
 
 namespace wenlo {

@@ -10,11 +10,7 @@ namespace {
 
 thread_local std::string lastFailure;
 
-} // namespace
-
-namespace {
-
-bool hasFolder(const char* fileName) {
+bool HasFolder(const char* fileName) {
     for (const char* c = fileName; *c; ++c) {
         if (*c == '\\' || *c == '/' || *c == ':')
             return true;
@@ -25,7 +21,7 @@ bool hasFolder(const char* fileName) {
 // A system module named without a folder comes from System32 only: never from the program's folder (often
 // Downloads, where anyone's DLL may lie) or the current folder. Where the flag is unknown (Windows 7 without
 // its loader update) the module is named by its full path in System32 instead.
-::HMODULE loadSystemModule(const char* fileName) {
+::HMODULE LoadSystemModule(const char* fileName) {
     if (::HMODULE module = ::LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
         return module;
     if (::GetLastError() != ERROR_INVALID_PARAMETER)
@@ -46,7 +42,7 @@ HMODULE LoadLibraryA(const char* fileName) {
         lastFailure = "no module name";
         return nullptr;
     }
-    if (HMODULE module = hasFolder(fileName) ? ::LoadLibraryA(fileName) : loadSystemModule(fileName))
+    if (HMODULE module = HasFolder(fileName) ? ::LoadLibraryA(fileName) : LoadSystemModule(fileName))
         return module;
     const DWORD error = ::GetLastError();
     char text[512] = {};
