@@ -145,6 +145,11 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
     for (const Line& l : row.lines) {
         ++step;
         const std::string name = ControlName(l.control);
+        // A reading that should be the line's text, asked of the window once.
+        const auto reads = [&](const std::string& what, const std::string& got) {
+            if (got != l.text)
+                fault(what, l.text, got);
+        };
         switch (l.act) {
         case Act::Click:
             p.Click(l.control);
@@ -186,8 +191,7 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
                 fault("the panel shown", name, ControlName(p.ShownPanel()));
             break;
         case Act::Text:
-            if (p.ShownText(l.control) != l.text)
-                fault(name + " shows", l.text, p.ShownText(l.control));
+            reads(name + " shows", p.ShownText(l.control));
             break;
         case Act::TextEnds:
             if (!p.ShownText(l.control).ends_with(l.text))
@@ -200,42 +204,33 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
             break;
         }
         case Act::Tip:
-            if (p.Tooltip(l.control) != l.text)
-                fault(name + "'s tooltip", l.text, p.Tooltip(l.control));
+            reads(name + "'s tooltip", p.Tooltip(l.control));
             break;
         case Act::Copied:
-            if (p.Clipboard() != l.text)
-                fault("the clipboard", l.text, p.Clipboard());
+            reads("the clipboard", p.Clipboard());
             break;
         case Act::Name:
-            if (p.AccessibleName(l.control) != l.text)
-                fault(name + "'s accessible name", l.text, p.AccessibleName(l.control));
+            reads(name + "'s accessible name", p.AccessibleName(l.control));
             break;
         case Act::Role:
-            if (p.AccessibleRole(l.control) != l.text)
-                fault(name + "'s accessible role", l.text, p.AccessibleRole(l.control));
+            reads(name + "'s accessible role", p.AccessibleRole(l.control));
             break;
         case Act::LabelIs:
-            if (p.LabelledBy(l.control) != l.text)
-                fault(name + " labelled by", l.text, p.LabelledBy(l.control));
+            reads(name + " labelled by", p.LabelledBy(l.control));
             break;
         case Act::FocusCue:
             if (!p.ShowsFocusCue(l.control))
                 fault(name + " shows a focus cue", "yes", "no");
             break;
-        case Act::Heard: {
-            const std::string got = joined(p.Heard());
-            if (got != l.text)
-                fault("heard", l.text, got);
+        case Act::Heard:
+            reads("heard", joined(p.Heard()));
             break;
-        }
         case Act::LogTop:
             if (p.LogTopLine() != topLine)
                 fault("the log's first line in view", topLine, p.LogTopLine());
             break;
         case Act::LogSelected:
-            if (p.LogSelection() != l.text)
-                fault("the log's selection", l.text, p.LogSelection());
+            reads("the log's selection", p.LogSelection());
             break;
         case Act::ExactColour:
             if (p.TextColour(l.control) != l.number)

@@ -6,6 +6,7 @@
 
 #include "core/layout.h"
 #include "fixtures/fake_services.h"
+#include "ui/colours.h"
 
 #include <cstdint>
 #include <span>
@@ -20,11 +21,8 @@ enum class Key { Enter, Space, Tab, BackTab };
 enum class Scheme { Light, Dark };
 
 /// The light and the dark scheme as the drivers set them: face, text, link (0xRRGGBB).
-struct SchemeColoursRgb {
-    std::uint32_t face, text, link;
-};
-inline constexpr SchemeColoursRgb kLightScheme{0xF0F0F0, 0x000000, 0x0066CC};
-inline constexpr SchemeColoursRgb kDarkScheme{0x000000, 0xFFFFFF, 0xFFFF00};
+inline constexpr SchemeColours kLightScheme{0xF0F0F0, 0x000000, 0x0066CC};
+inline constexpr SchemeColours kDarkScheme{0x000000, 0xFFFFFF, 0xFFFF00};
 
 /// A person at the window: what they do and what they read or hear. A driver implements it on a window.
 class Person {

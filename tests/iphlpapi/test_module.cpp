@@ -3,6 +3,7 @@
 
 #include "fixtures/ipv4.h"
 #include "fixtures/netns.h"
+#include "module_json.h"
 #include "platform/iphlpapi.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,8 @@
 #include <string>
 #include <vector>
 
-#ifndef WENLO_IPHLPAPI_MODULE
-#error "WENLO_IPHLPAPI_MODULE must name the built module"
-#endif
-
 using namespace wenlo::platform;
+using namespace wenlo::test;
 using json = nlohmann::json;
 
 namespace {
@@ -34,43 +32,10 @@ namespace {
 GetAdaptersInfoFn getAdaptersInfo = nullptr;
 
 /// Loads the module once, as the program does, and finds its entry; false (with a failure) when either fails.
-bool loadModule() {
-    static void* module = nullptr;
-    if (!module) {
-        module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            ADD_FAILURE() << dlerror();
-            return false;
-        }
-        getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
-    }
-    EXPECT_TRUE(getAdaptersInfo) << "no GetAdaptersInfo in the module";
+bool moduleLoaded() {
+    if (!getAdaptersInfo)
+        getAdaptersInfo = loadModule();
     return getAdaptersInfo != nullptr;
-}
-
-/// A member's value as the tests read it: 0, "" or false when it is missing or of another kind.
-std::int64_t integer(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        return 0;
-    return it->is_number_float() ? std::int64_t(it->get<double>()) : it->get<std::int64_t>();
-}
-std::string text(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-bool flag(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-/// The object a text holds, or an empty one.
-json parseObject(const std::string& source) {
-    json value = json::parse(source, nullptr, false);
-    return value.is_object() ? value : json::object();
-}
-json parseArray(const std::string& source) {
-    json value = json::parse(source, nullptr, false);
-    return value.is_array() ? value : json::array();
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -250,7 +215,7 @@ END)";
 
 // The module gives out GetAdaptersInfo alone: the kernel reader linked into it stays private to it.
 TEST(IphlpapiModule, ExportsItsEntryAlone) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_TRUE(module) << dlerror();
     EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl13HostAddressesEv"));
@@ -259,7 +224,7 @@ TEST(IphlpapiModule, ExportsItsEntryAlone) {
 }
 
 TEST(IphlpapiModule, NullSizePointer) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     std::vector<std::uint64_t> storage(1024);
     EXPECT_EQ(getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), nullptr), ErrorInvalidParameter);
     EXPECT_EQ(getAdaptersInfo(nullptr, nullptr), ErrorInvalidParameter);
@@ -268,7 +233,7 @@ TEST(IphlpapiModule, NullSizePointer) {
 // ErrorNoData without adapters; otherwise ErrorBufferOverflow with the exact size needed until
 // the buffer is big enough, and then not a byte written past it.
 TEST(IphlpapiModule, BufferContract) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     const struct {
         const char* name;
@@ -345,7 +310,7 @@ TEST(IphlpapiModule, BufferContract) {
 
 // Every field of every record against `ip`'s own view of a namespace with a bit of everything.
 TEST(IphlpapiModule, MatchesIpTool) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     const std::vector<std::string> setup = withPrivateFiles({
         "ip link add v0 index 10 address 02:00:00:00:00:01 type veth peer name v1 index 11 address "
@@ -492,7 +457,7 @@ TEST(IphlpapiModule, MatchesIpTool) {
 // Without a lease file, a lease's start is the last change of the address: the kernel's stamp of it
 // counts from boot in every time namespace, whatever offset the namespace gives its clocks.
 TEST(IphlpapiModule, LeaseStartInTimeNamespace) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     if (access("/proc/self/ns/time", F_OK) != 0)
         GTEST_SKIP() << "the kernel has no time namespaces";
@@ -565,7 +530,7 @@ TEST(IphlpapiModule, LeaseStartInTimeNamespace) {
 // Default routes through the kernel's nexthop objects, which it then sends without a gateway or
 // interface of their own (compatibility mode off, as some network managers set it).
 TEST(IphlpapiModule, GatewayThroughNexthop) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     const struct {
         const char* name;
@@ -615,7 +580,7 @@ TEST(IphlpapiModule, GatewayThroughNexthop) {
 // interrupted. A machine with adapters is never reported as having none, nor the quiet adapter
 // without its addresses.
 TEST(IphlpapiModule, AdaptersUnderChurn) {
-    ASSERT_TRUE(loadModule());
+    ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     const std::vector<std::string> setup = withPrivateFiles({
         "ip link add a0 index 10 type veth peer name a1 index 11",

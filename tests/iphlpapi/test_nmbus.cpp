@@ -2,13 +2,13 @@
 // a private namespace, asked through the built module.
 
 #include "fixtures/netns.h"
+#include "module_json.h"
 #include "platform/iphlpapi.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace wenlo::platform;
+using namespace wenlo::test;
 using json = nlohmann::json;
 
 namespace {
@@ -34,24 +35,6 @@ constexpr const char* kBusAddress = "unix:path=/run/wenlo-test-bus";
 /// as a plain string (of text that is a path, or of text that is none). It always answers properly
 /// about v2, which the module asks about after v0.
 enum class Answers { Proper, DeviceAsString, DeviceAsNonPath, ConfigAsNonPath };
-
-/// A member's value as the tests read it: 0 or "" when it is missing or of another kind.
-std::int64_t integer(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-std::string text(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-json member(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_object() ? *it : json::object();
-}
-json parseObject(const std::string& source) {
-    json value = json::parse(source, nullptr, false);
-    return value.is_object() ? value : json::object();
-}
 
 /// Appends a variant holding one string ('s') or object path ('o').
 void appendVariant(DBusMessageIter* to, char type, const std::string& value) {
@@ -274,25 +257,13 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
     return out.dump();
 }
 
-/// A module's entry, loaded as the program loads it; null (with a failure) when it cannot be. By default the
-/// shipped module; the patient one waits 60 s for the bus.
-GetAdaptersInfoFn loadModule(const char* path = WENLO_IPHLPAPI_MODULE) {
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        ADD_FAILURE() << dlerror();
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
-    EXPECT_TRUE(entry) << "no GetAdaptersInfo in the module";
-    return entry;
-}
-
 } // namespace
 
 TEST(IphlpapiBus, LeaseFromNetworkManager) {
     WENLO_NEED_NETNS();
     if (access("/usr/bin/dbus-daemon", X_OK) != 0)
         GTEST_SKIP() << "dbus-daemon is not installed";
+    // The patient module waits 60 s for the bus.
     const GetAdaptersInfoFn getAdaptersInfo = loadModule(WENLO_PATIENT_MODULE);
     ASSERT_TRUE(getAdaptersInfo);
     const struct {

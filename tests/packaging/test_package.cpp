@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(f.value("Version"), QString(WENLO_VERSION));
         QCOMPARE(f.value("Architecture"), run("dpkg", {"--print-architecture"}).out.trimmed());
         QCOMPARE(f.value("Section"), QString("net"));
-        QCOMPARE(f.value("Homepage"), QString(WENLO_HOMEPAGE));
+        QCOMPARE(f.value("Homepage"), QString(wenlo::ProductMakerPage));
         QVERIFY(f.value("Maintainer").contains('<'));
         QVERIFY(f.value("Description").startsWith("shows the computer's IPv4 address"));
         // Loaded only when first needed: the opener for the About link and the library of the event sounds.

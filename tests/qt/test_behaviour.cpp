@@ -84,7 +84,7 @@ public:
         settle();
     }
     void SetScheme(Scheme scheme) override {
-        const SchemeColoursRgb& c = scheme == Scheme::Dark ? kDarkScheme : kLightScheme;
+        const SchemeColours& c = scheme == Scheme::Dark ? kDarkScheme : kLightScheme;
         QPalette p = QApplication::palette();
         for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
             p.setColor(role, QColor::fromRgb(c.face));

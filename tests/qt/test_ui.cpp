@@ -184,7 +184,7 @@ private slots:
         for (const auto& call : rec.shellCalls) {
             QCOMPARE(call.owner, reinterpret_cast<void*>(form->winId()));
             QCOMPARE(call.operation, std::string("open"));
-            QCOMPARE(call.file, std::string(EXPECTED_MAKER_PAGE));
+            QCOMPARE(call.file, std::string(wenlo::ProductMakerPage));
             QVERIFY(call.nullParameters && call.nullDirectory);
             QCOMPARE(call.show, 9);
         }
@@ -195,7 +195,7 @@ private slots:
             QVERIFY2(QString::fromStdString(line).contains(
                          QRegularExpression("^\\d+/\\d+/\\d+ \\d+:\\d\\d:\\d\\d( [AP]M)?: The web page ")),
                      line.c_str());
-            QVERIFY2(line.find(std::string(EXPECTED_MAKER_PAGE) + " could not be opened.") != std::string::npos,
+            QVERIFY2(line.find(std::string(wenlo::ProductMakerPage) + " could not be opened.") != std::string::npos,
                      line.c_str());
         }
         // The colour stays after leaving and coming back.

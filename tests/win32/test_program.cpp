@@ -296,17 +296,17 @@ TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
                         60000, nullptr);
     // Wine's shell hands the address to xdg-open in a process of its own: wait for the recording.
     std::string recorded;
-    for (int i = 0; i < 3000 && recorded.find(EXPECTED_MAKER_PAGE) == std::string::npos; ++i) {
+    for (int i = 0; i < 3000 && recorded.find(wenlo::ProductMakerPage) == std::string::npos; ++i) {
         if (std::FILE* f = std::fopen(opened, "rb")) {
             char buffer[4096];
             const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
             std::fclose(f);
             recorded.assign(buffer, n);
         }
-        if (recorded.find(EXPECTED_MAKER_PAGE) == std::string::npos)
+        if (recorded.find(wenlo::ProductMakerPage) == std::string::npos)
             Sleep(10);
     }
-    EXPECT_NE(recorded.find(EXPECTED_MAKER_PAGE), std::string::npos) << "xdg-open got: " << recorded;
+    EXPECT_NE(recorded.find(wenlo::ProductMakerPage), std::string::npos) << "xdg-open got: " << recorded;
     EXPECT_EQ(program.Close(), 0u);
 }
 

@@ -511,7 +511,8 @@ TEST_F(Win32Window, TheLinkTakesAnyMouseButtonAndShowsTheHandCursor) {
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(linesBefore) + std::size(presses));
     for (std::size_t i = static_cast<std::size_t>(linesBefore); i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].ends_with(std::string(": The web page ") + EXPECTED_MAKER_PAGE + " could not be opened."))
+        EXPECT_TRUE(
+            lines[i].ends_with(std::string(": The web page ") + wenlo::ProductMakerPage + " could not be opened."))
             << lines[i];
     // A page that a handler took adds nothing.
     rec.shellResult = 42;
@@ -521,7 +522,7 @@ TEST_F(Win32Window, TheLinkTakesAnyMouseButtonAndShowsTheHandCursor) {
     for (const auto& call : rec.shellCalls) {
         EXPECT_EQ(call.owner, form->Handle());
         EXPECT_EQ(call.operation, "open");
-        EXPECT_EQ(call.file, EXPECTED_MAKER_PAGE);
+        EXPECT_EQ(call.file, wenlo::ProductMakerPage);
     }
     EXPECT_EQ(form->Label7->TextColour(), RGB(255, 0, 255));
     SendMessageA(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
