@@ -189,9 +189,11 @@ void TForm3::ApplyLayout() {
         const int inPanel = c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)];
         if (layout::KindOf(c.id) == layout::Kind::Panel)
             panelOrder[static_cast<std::size_t>(c.id)] = c.tabOrder;
-        else if (c.id == LinkControl)
+        else if (c.id == LinkControl) {
+            // A tab stop (PresentForReaders makes it a link) already, so that it takes its place in the order.
+            w->setFocusPolicy(Qt::StrongFocus);
             focusables.push_back({inPanel, linkOrder, w});
-        else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
+        } else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
             focusables.push_back({inPanel, 2 * c.tabOrder, w});
     }
 
