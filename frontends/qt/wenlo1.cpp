@@ -1,5 +1,6 @@
 #include "frontends/qt/wenlo1.h"
 
+#include "frontends/qt/application.h"
 #include "frontends/qt/pictures.h"
 
 #include "inspect/adapters.h"
@@ -86,10 +87,26 @@ QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// An error that escapes a handler ends the handler here, in the program's own code, and the application
+// object shows it; it never unwinds through Qt's frames, whose objects it would leave behind. Under an
+// application object of another kind it goes on to that one.
+void RunHandler(TForm3& form, void (TForm3::*handler)()) {
+    try {
+        (form.*handler)();
+    } catch (...) {
+        auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
+        if (!application)
+            throw;
+        application->HandleException();
+    }
+}
+
 // Which handler each event calls.
 template <class Control, class Signal>
 std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
-    return [=](TForm3& form) { QObject::connect(form.*control, signal, &form, handler); };
+    return [=](TForm3& form) {
+        QObject::connect(form.*control, signal, &form, [&form, handler] { RunHandler(form, handler); });
+    };
 }
 
 const std::function<void(TForm3&)> kEventBindings[] = {
