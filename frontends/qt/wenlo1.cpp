@@ -1,5 +1,6 @@
 #include "frontends/qt/wenlo1.h"
 
+#include "frontends/qt/application.h"
 #include "frontends/qt/pictures.h"
 
 #include "inspect/adapters.h"
@@ -86,10 +87,26 @@ QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// An error that escapes a handler ends the handler here, in the program's own code, and the application
+// object shows it; it never unwinds through Qt's frames, whose objects it would leave behind. Under an
+// application object of another kind it goes on to that one.
+void RunHandler(TForm3& form, void (TForm3::*handler)()) {
+    try {
+        (form.*handler)();
+    } catch (...) {
+        auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
+        if (!application)
+            throw;
+        application->HandleException();
+    }
+}
+
 // Which handler each event calls.
 template <class Control, class Signal>
 std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
-    return [=](TForm3& form) { QObject::connect(form.*control, signal, &form, handler); };
+    return [=](TForm3& form) {
+        QObject::connect(form.*control, signal, &form, [&form, handler] { RunHandler(form, handler); });
+    };
 }
 
 const std::function<void(TForm3&)> kEventBindings[] = {
@@ -162,11 +179,17 @@ void TForm3::ApplyLayout() {
 
     struct Focusable {
         int panelOrder;
-        int order;
+        int order; // twice the layout's tab order; the link's is one less than the control it tabs before
         QWidget* widget;
     };
     std::vector<Focusable> focusables;
     std::array<int, ControlCount> panelOrder{};
+    // The link goes just before the control it tabs to (after the panel's tab stops when that takes no focus).
+    int linkOrder = 2 * ControlCount - 1;
+    for (const layout::Control& c : layout::controls()) {
+        if (c.id == LinkTabsBefore && c.tabOrder >= 0)
+            linkOrder = 2 * c.tabOrder - 1;
+    }
 
     for (const layout::Control& c : layout::controls()) {
         QWidget* w = CreateControl(c, Control(c.parent));
@@ -180,11 +203,15 @@ void TForm3::ApplyLayout() {
             w->adjustSize();
         w->setEnabled(c.enabled);
         w->setVisible(c.visible);
+        const int inPanel = c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)];
         if (layout::KindOf(c.id) == layout::Kind::Panel)
             panelOrder[static_cast<std::size_t>(c.id)] = c.tabOrder;
-        else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
-            focusables.push_back(
-                {c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)], c.tabOrder, w});
+        else if (c.id == LinkControl) {
+            // A tab stop (PresentForReaders makes it a link) already, so that it takes its place in the order.
+            w->setFocusPolicy(Qt::StrongFocus);
+            focusables.push_back({inPanel, linkOrder, w});
+        } else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
+            focusables.push_back({inPanel, 2 * c.tabOrder, w});
     }
 
     std::stable_sort(focusables.begin(), focusables.end(), [](const Focusable& a, const Focusable& b) {
@@ -232,11 +259,10 @@ void TForm3::PresentForReaders() {
     for (ControlId line : {HostLineControl, CommentControl})
         static_cast<TLabel*>(Control(line))->SetSelectable(true);
     static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
-    // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
+    // Tab reaches the two blue lines after the main panel's buttons (the link has its place in the About
+    // panel's order, ApplyLayout).
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
-    QWidget::setTabOrder(Label5, Control(LinkControl));
-    QWidget::setTabOrder(Control(LinkControl), Control(LinkTabsBefore));
 }
 
 void TForm3::BindEvents() {

@@ -1,5 +1,6 @@
 #include "behaviour/behaviour.h"
 
+#include "core/product.h"
 #include "ui/colours.h"
 
 #include <sstream>
@@ -36,6 +37,18 @@ Line panel(ControlId c) {
 }
 Line heard(const char* lines) {
     return read(Act::Heard, Form, lines);
+}
+Line text(ControlId c, const char* shown) {
+    return read(Act::Text, c, shown);
+}
+Line ticked(ControlId box, bool on) {
+    return read(Act::Ticked, box, "", on ? 1 : 0);
+}
+Line failPause(const char* message) {
+    return read(Act::FailPause, Form, message);
+}
+Line errorBoxes(const char* lines) {
+    return read(Act::ErrorBox, Form, lines);
 }
 
 const char* const kLongName = "a-very-long-host-name-given-by-the-office-network-administrator-x";
@@ -113,6 +126,36 @@ const std::vector<Row> kRows = {
       read(Act::Readable, Label1), read(Act::Readable, Label2), read(Act::Readable, Label4),
       read(Act::Readable, Label5), read(Act::Readable, Label7), scheme(Scheme::Light),
       read(Act::ExactColour, Label1, "", 0x000000), read(Act::ExactColour, Label4, "", 0x0000FF)}},
+    {"t. Tab goes from START through the two blue lines and round to the log; on the About panel to the link",
+     {click(BitBtn2),      click(BitBtn4),  focus(BitBtn2),      press(Key::Tab),     focus(BitBtn3),
+      press(Key::Tab),     focus(Label4),   press(Key::Tab),     focus(Label5),       press(Key::Tab),
+      focus(Memo1),        press(Key::Tab), focus(BitBtn1),      press(Key::BackTab), focus(Memo1),
+      press(Key::BackTab), focus(Label5),   press(Key::BackTab), focus(Label4),       press(Key::BackTab),
+      focus(BitBtn3),      click(BitBtn1),  focus(AboutOkBtn),   press(Key::Tab),     focus(Label4),
+      press(Key::Tab),     focus(Label5),   press(Key::Tab),     focus(Label7),       press(Key::Tab),
+      focus(AboutOkBtn)}},
+    {"o. The Options boxes show the options, are ticked from the keyboard, and only OK stores them",
+     {click(BitBtn2),
+      // The first opening shows the options as the program starts: tracking off, beeping on.
+      ticked(CheckBox1, false), ticked(CheckBox2, true), press(Key::Tab), focus(CheckBox1), press(Key::Space),
+      ticked(CheckBox1, true), press(Key::Tab), focus(CheckBox2), press(Key::Space), ticked(CheckBox2, false),
+      click(BitBtn4), panel(MainPanel), text(BitBtn3, "START Scan"), click(BitBtn2), ticked(CheckBox1, true),
+      ticked(CheckBox2, false), click(CheckBox1), click(CheckBox2), click(BitBtn4), text(BitBtn3, "START"),
+      click(BitBtn2), ticked(CheckBox1, false), ticked(CheckBox2, true)}},
+    {"s. About stops the timer and its OK starts it again, whatever START reads",
+     {click(BitBtn2), click(CheckBox1), click(BitBtn4), click(BitBtn3), text(BitBtn3, "Stop Scan"),
+      text(Label4, "Not  Defined"), ticks(1), text(Label4, "office-pc: 192.168.1.20"), click(BitBtn1),
+      network("office-pc", 0), ticks(2), text(Label4, "office-pc: 192.168.1.20"), click(AboutOkBtn),
+      text(Label4, "office-pc: 192.168.1.20"), text(BitBtn3, "Stop Scan"), ticks(1),
+      text(Label4, "office-pc: 127.0.0.1"),
+      // Stopped by START, the timer runs again after About's OK although START still reads "START Scan".
+      click(BitBtn3), text(BitBtn3, "START Scan"), network("office-pc", 20), ticks(1),
+      text(Label4, "office-pc: 127.0.0.1"), click(BitBtn1), click(AboutOkBtn), text(BitBtn3, "START Scan"), ticks(1),
+      text(Label4, "office-pc: 192.168.1.20"), click(BitBtn3), text(BitBtn3, "START Scan"), network("office-pc", 0),
+      ticks(1), text(Label4, "office-pc: 192.168.1.20")}},
+    {"x. An error in a handler shows the error box; after its OK the program goes on",
+     {failPause("The pause failed"), click(BitBtn2), errorBoxes("The pause failed."), panel(MainPanel), click(BitBtn2),
+      errorBoxes(""), panel(OptionsPanel), focus(BitBtn4)}},
 };
 
 std::string hex(std::uint32_t rgb) {
@@ -242,6 +285,22 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
                 fault(name + "'s contrast", ">= 4.5 : 1",
                       std::to_string(ratio).substr(0, 4) + " : 1 (" + hex(p.TextColour(l.control)) + " on " +
                           hex(p.FaceColour(l.control)) + ")");
+            break;
+        }
+        case Act::FailPause:
+            p.FailNextPause(l.text);
+            break;
+        case Act::Ticked:
+            if (p.Ticked(l.control) != (l.number != 0))
+                fault(name + " ticked", l.number ? "yes" : "no", l.number ? "no" : "yes");
+            break;
+        case Act::ErrorBox: {
+            std::string expected;
+            std::istringstream lines(l.text);
+            for (std::string line; std::getline(lines, line);)
+                expected += (expected.empty() ? "" : "\n") + std::string(ProductTitle) + ": " + line;
+            if (const std::string got = joined(p.ErrorBoxes()); got != expected)
+                fault("the error boxes", expected, got);
             break;
         }
         case Act::OpenedLink:

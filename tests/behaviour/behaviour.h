@@ -70,6 +70,15 @@ public:
     virtual std::uint32_t FaceColour(ControlId control) = 0;
     /// Addresses the window asked the system to open.
     virtual std::vector<std::string> Opened() = 0;
+
+    // The Options boxes and the error box.
+    /// The system fails the window's next pause with an error of this message.
+    virtual void FailNextPause(const std::string& message) = 0;
+    /// Whether a check box is ticked.
+    virtual bool Ticked(ControlId box) = 0;
+    /// The error boxes shown since the last call, each as "<caption>: <text>", in order; the person read
+    /// each and pressed its OK.
+    virtual std::vector<std::string> ErrorBoxes() = 0;
 };
 
 /// What a line of a row does or checks.
@@ -102,6 +111,11 @@ enum class Act {
     ExactColour,   ///< control's text is drawn in number (0xRRGGBB)
     Readable,      ///< control's text has a contrast of at least 4.5:1 against its face
     OpenedLink,    ///< the window asked to open number addresses so far
+    // The Options boxes and the error box.
+    FailPause, ///< doing: the window's next pause fails with an error whose message is text
+    Ticked,    ///< control (a check box) is ticked (number 1) or not (number 0)
+    ErrorBox,  ///< the error boxes shown since the last ErrorBox, captioned with the program's title, held
+               ///< text's lines ('\n'-separated; "" for none); each was closed with its OK
 };
 
 struct Line {

@@ -298,6 +298,30 @@ TEST(AdapterBlocks, OverlappingRecordsBoundedByTheBuffer) {
     }
 }
 
+// The walk goes by Next alone: records the chain does not reach are not written, however many the buffer
+// holds, and a Next that is not at a record's alignment ends the walk.
+TEST(AdapterBlocks, TheWalkFollowsNextOnly) {
+    constexpr std::size_t one = sizeof(IP_ADAPTER_INFO);
+    const struct {
+        const char* name;
+        std::size_t firstNext; // the first record's Next, in bytes from the buffer's start; 0: none
+        std::size_t written;
+    } rows[] = {
+        {"three records, the chain ends at the first", 0, 1},
+        {"three records, the first links the third", 2 * one, 2},
+        {"Next between two aligned places", one + alignof(IP_ADAPTER_INFO) / 2, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<IP_ADAPTER_INFO> records(3, record(Adapter{}));
+        auto* base = reinterpret_cast<unsigned char*>(records.data());
+        records[0].Next = row.firstNext ? reinterpret_cast<IP_ADAPTER_INFO*>(base + row.firstNext) : nullptr;
+        std::size_t lines = 0;
+        EXPECT_EQ(WriteAdapterBlocks(base, 3 * one, [&](const std::string&) { ++lines; }), row.written);
+        EXPECT_EQ(lines, row.written * 11);
+    }
+}
+
 TEST(AdapterBlocks, TextWithoutZeroByteEndsAtItsField) {
     IP_ADAPTER_INFO r = record(Adapter{});
     std::memset(r.Description, 'D', sizeof r.Description);

@@ -243,6 +243,10 @@ TEST(IphlpapiModule, BufferContract) {
     } rows[] = {
         {"loopback only", {"ip link set lo up"}, 0, 0},
         {"down interface without address", {"ip tuntap add dev t0 mode tun"}, 1, 0},
+        {"pair, two addresses on one end",
+         {"ip link add v0 type veth peer name v1", "ip addr add 10.1.0.2/24 dev v0", "ip addr add 10.1.8.2/24 dev v0"},
+         2,
+         1},
         {"pair, three addresses on one end",
          {"ip link add v0 type veth peer name v1", "ip addr add 10.1.0.2/24 dev v0", "ip addr add 10.1.0.3/24 dev v0",
           "ip addr add 10.1.8.2/24 dev v0"},

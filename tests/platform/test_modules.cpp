@@ -77,28 +77,49 @@ void chmodTo(const fs::path& path, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
 }
 
-// Why a folder on the way from / to path could not hold trusted files for root, or empty.
+// Why a folder on the way from / to path lets no one but root hold files below it, or empty: the program's own
+// rule for the folders above a module's, for a program run by root or by another user. Each belongs to root
+// and no one else may write it, or it is sticky (as /tmp), where only an entry's owner may rename or remove it.
 std::string untrustedAncestor(const fs::path& path) {
-    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    for (fs::path p = path;; p = p.parent_path()) {
         struct stat st {};
-        if (::stat(p.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
-            return p.string();
+        if (::stat(p.c_str(), &st) != 0)
+            return p.string() + " cannot be examined: " + std::strerror(errno);
+        if (st.st_uid != 0)
+            return p.string() + " belongs to uid " + std::to_string(st.st_uid);
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+            return p.string() + " may be written by others and is not sticky";
         if (p == p.root_path())
-            break;
+            return {};
     }
-    return {};
+}
+
+// Under CI (WENLO_REQUIRE_NETNS=1, as .ci/run sets it, or CI=true) these rows must run: what would skip them
+// fails instead.
+bool mustRun() {
+    const char* required = std::getenv("WENLO_REQUIRE_NETNS");
+    const char* ci = std::getenv("CI");
+    return (required && std::strcmp(required, "1") == 0) || (ci && std::strcmp(ci, "true") == 0);
 }
 
 class Modules : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::string why;
         if (::geteuid() != 0)
-            GTEST_SKIP() << "making files of other owners needs root";
-        if (const std::string folder = untrustedAncestor(MODULES_TEST_DIR); !folder.empty())
-            GTEST_SKIP() << folder << " is not root's alone, so nothing below it is trusted";
+            why = "making files of other owners needs root";
+        else if (const std::string folder = untrustedAncestor(MODULES_TEST_DIR); !folder.empty())
+            why = folder + ", so nothing below it is trusted";
+        if (!why.empty()) {
+            if (mustRun())
+                FAIL() << "under CI the module rows must run, but " << why;
+            GTEST_SKIP() << why;
+        }
+        // The rows' folders below one of root's that only root may write.
         std::string pattern = std::string(MODULES_TEST_DIR) + "/modules-XXXXXX";
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         root_ = pattern;
+        chownTo(root_, 0);
         chmodTo(root_, 0755);
     }
     void TearDown() override {
@@ -173,6 +194,13 @@ TEST_F(Modules, OnlyTrustedFilesAreLoaded) {
              chmodTo(d / "bin", 0700);
          },
          nullptr, "lib/wenlo/libiphlpapi.so was passed over: its folder "},
+        {"module below a sticky folder of another user",
+         [](const fs::path& d) {
+             putModule(d / "lib/wenlo/libiphlpapi.so");
+             chmodTo(d / "lib", 01777);
+             chownTo(d / "lib", kNobody);
+         },
+         nullptr, "/lib belongs to another user (uid 65534)"},
         {"own folders below a sticky one anyone may write (a build in /tmp)",
          [](const fs::path& d) {
              putModule(d / "lib/wenlo/libiphlpapi.so");

@@ -337,6 +337,22 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
         EXPECT_EQ(DateTimeToStr({2010, 5, 13, 9, 5, 7, 250}, settings), row.morning);
         EXPECT_EQ(DateTimeToStr({2010, 5, 13, 21, 5, 7, 0}, settings), row.evening);
     }
+    // Moments the two columns above do not reach.
+    const struct {
+        const char* locale;
+        platform::LocalDateTime at;
+        const char* stamp;
+    } moments[] = {
+        // Noon is afternoon on a 12-hour clock, also where the locale names neither half of the day.
+        {"ms_MY.UTF-8", {2010, 5, 13, 12, 5, 7, 0}, "Khamis 13 Mei 2010 12:05:07 pm"},
+        // A day of one digit that the date format pads with a blank (%e) gets no blank of its own.
+        {"ar_SA.UTF-8", {2010, 5, 6, 9, 5, 7, 0}, "الخميس 6 مايو 2010 9:05:07"},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.locale);
+        ASSERT_TRUE(std::setlocale(LC_TIME, moment.locale));
+        EXPECT_EQ(DateTimeToStr(moment.at, platform::UserRegionalSettings()), moment.stamp);
+    }
 }
 
 // What is wrong with the stamp of 15 December 2026, 18:05:09 under the current time category: the

@@ -2,13 +2,20 @@
 // changes on the real widgets, read back as the screen shows it and as a screen reader hears it.
 #include "behaviour/behaviour.h"
 #include "fixtures/form_fixture.h"
+#include "frontends/qt/application.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+
+#include <stdexcept>
+#include <utility>
 
 using namespace wenlo;
 using namespace wenlo::test;
@@ -32,10 +39,39 @@ std::uint32_t rgb(const QColor& c) {
     return c.rgb() & 0xFFFFFF;
 }
 
+// Reads each message box of the application as it is shown and presses its OK, as the person does.
+class ErrorBoxReader : public QObject {
+public:
+    std::vector<std::string> read;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            read.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+            // Once the box's own loop runs.
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                    ok->click();
+                else
+                    box->reject();
+            });
+        }
+        return false;
+    }
+};
+
 class QtPerson : public Person, public FormFixture {
 public:
     QtPerson() {
-        openForm();
+        Services services = recordingServices(host, rec);
+        services.Sleep = [this](unsigned milliseconds) {
+            if (!pauseFailure_.empty())
+                throw std::runtime_error(std::exchange(pauseFailure_, {}));
+            rec.sleeps.push_back(milliseconds);
+        };
+        openForm(std::move(services));
+        QApplication::instance()->installEventFilter(&errorBoxes_);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QAccessible::setActive(true);
@@ -43,6 +79,7 @@ public:
         announced.clear();
     }
     ~QtPerson() override {
+        QApplication::instance()->removeEventFilter(&errorBoxes_);
         QAccessible::installUpdateHandler(nullptr);
         form.reset();
         QApplication::setPalette(QPalette());
@@ -193,6 +230,16 @@ public:
             files.push_back(call.file);
         return files;
     }
+    void FailNextPause(const std::string& message) override { pauseFailure_ = message; }
+    bool Ticked(ControlId id) override { return static_cast<QAbstractButton*>(w(id))->isChecked(); }
+    std::vector<std::string> ErrorBoxes() override {
+        settle();
+        return std::exchange(errorBoxes_.read, {});
+    }
+
+private:
+    std::string pauseFailure_;
+    ErrorBoxReader errorBoxes_;
 };
 
 } // namespace
@@ -217,5 +264,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(BehaviourTest)
+int main(int argc, char** argv) {
+    // The application object as the program makes it, which shows the error box for an error in a handler.
+    TApplication app(argc, argv);
+    BehaviourTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_behaviour.moc"

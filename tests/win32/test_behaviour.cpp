@@ -12,7 +12,9 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace wenlo;
@@ -46,11 +48,37 @@ void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND w, LONG object, LONG c
     }
 }
 
+// The application's message boxes as the person meets them: each is read when it becomes active and its OK
+// pressed (the box's own loop takes the press).
+std::vector<std::string> errorBoxesRead;
+
+LRESULT CALLBACK onActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND w = reinterpret_cast<HWND>(wParam);
+        char name[64] = {};
+        GetClassNameA(w, name, sizeof name);
+        if (lstrcmpA(name, "#32770") == 0) {
+            char text[512] = {};
+            GetDlgItemTextA(w, 0xFFFF, text, sizeof text); // the message box's text
+            errorBoxesRead.push_back(windowText(w) + ": " + text);
+            PostMessageA(w, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 class Win32Person : public Person {
 public:
     Win32Person() {
         CoInitialize(nullptr);
         services = recordingServices(host, rec, "no-such-module.dll");
+        services.Sleep = [this](unsigned milliseconds) {
+            if (!pauseFailure.empty())
+                throw std::runtime_error(std::exchange(pauseFailure, {}));
+            rec.sleeps.push_back(milliseconds);
+        };
+        errorBoxesRead.clear();
+        activationHook = SetWindowsHookExA(WH_CBT, onActivation, nullptr, GetCurrentThreadId());
         TTimer::Api api{[](HWND, UINT_PTR id, UINT) { return id; }, [](HWND, UINT_PTR) { return TRUE; }};
         form = std::make_unique<TForm3>(services, api);
         ShowWindow(form->Handle(), SW_SHOWNORMAL);
@@ -65,6 +93,8 @@ public:
         pump();
     }
     ~Win32Person() override {
+        if (activationHook)
+            UnhookWindowsHookEx(activationHook);
         if (hook)
             UnhookWinEvent(hook);
         restoreScheme();
@@ -349,9 +379,18 @@ public:
         return files;
     }
 
+    void FailNextPause(const std::string& message) override { pauseFailure = message; }
+    bool Ticked(ControlId id) override { return SendMessageA(h(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    std::vector<std::string> ErrorBoxes() override {
+        pump();
+        return std::exchange(errorBoxesRead, {});
+    }
+
     FakeHost host;
     Recorder rec;
     Services services;
+    std::string pauseFailure;
+    HHOOK activationHook = nullptr;
     std::unique_ptr<TForm3> form;
     std::vector<std::pair<int, COLORREF>> saved;
     HWINEVENTHOOK hook = nullptr;
