@@ -25,6 +25,7 @@
 #include <stdlib.h>
 
 using namespace wenlo::iphlpapi;
+using namespace std::string_view_literals;
 using wenlo::test::dotted;
 using wenlo::test::ip;
 
@@ -120,7 +121,7 @@ wenlo::rtnl::Address address(int index, const char* text, std::uint32_t flags = 
 
 struct DhclientRow {
     const char* name;
-    const char* text;
+    std::string_view text;
     const char* interface;
     bool anyInterface;
     const char* server; // empty: no lease expected
@@ -223,6 +224,16 @@ const DhclientRow kDhclientRows[] = {
      false,
      "10.0.0.4",
      -1,
+     -1,
+     {}},
+    // The rest of a cut-off write's blocks filled with NUL bytes, the next lease written right after them.
+    {"block cut off, NUL bytes up to the next block",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; option dhcp-lea\0\0\0\0\0\0"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; option dhcp-lease-time 60; }\n"sv,
+     "eth0",
+     false,
+     "10.0.0.2",
+     60,
      -1,
      {}},
     // Quoted text comes from the DHCP server and is never syntax.
