@@ -35,7 +35,8 @@ int WSACleanup();
 /// Writes the local host's name, zero-terminated, into name (at most namelen bytes).
 /// Returns 0, or SocketError when the name cannot be read or does not fit.
 int gethostname(char* name, int namelen);
-/// Looks a host name up. For the local host's own name the answer is built from the kernel:
+/// Looks a host name up. For the local host's own name (the name as the calling thread's last
+/// gethostname read it, or as it is now) the answer is built from the kernel:
 /// the IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface
 /// of the lowest-metric default route first, then by interface index, primary addresses before
 /// secondary ones; 127.0.0.1 when there is none. Other names go to the system resolver.

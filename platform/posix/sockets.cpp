@@ -39,6 +39,9 @@ struct HostEntryStore {
 };
 
 thread_local HostEntryStore store;
+// The name the calling thread's last gethostname gave: a check reads the name once and looks that reading
+// up, so a name changed in between is still the own one and never goes to the resolver.
+thread_local std::string nameRead;
 
 /// The local host's name; empty when it cannot be read.
 std::string OwnHostName() {
@@ -76,6 +79,7 @@ int gethostname(char* name, int namelen) {
         name[namelen - 1] = '\0';
         return SocketError;
     }
+    nameRead = name;
     return 0;
 }
 
@@ -83,7 +87,7 @@ const hostent* gethostbyname(const char* name) {
     if (!name)
         return nullptr;
     // An empty name stands for the local host, as with Windows Sockets (and a host whose name is empty).
-    if (!*name || OwnHostName() == name) {
+    if (!*name || (!nameRead.empty() && nameRead == name) || OwnHostName() == name) {
         // The own name is answered from the interfaces, never from DNS or /etc/hosts.
         store.name = *name ? name : OwnHostName();
         store.addresses = rtnl::HostAddresses();
