@@ -111,6 +111,12 @@ void ReportAdapters(const Context& context) {
         LogEvent(context, note);
         state.IpHelperLoadNote.clear();
     }
+    if (!state.SystemBusNote.empty()) {
+        std::string note = state.SystemBusNote + ".";
+        note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+        LogEvent(context, note);
+        state.SystemBusNote.clear();
+    }
     state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
         platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
     LogEvent(context, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");

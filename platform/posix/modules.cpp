@@ -1,11 +1,14 @@
 #include "platform/modules.h"
 
+#include "platform/posix/systembus.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
@@ -282,6 +285,19 @@ std::string ModuleLoadFailure() {
 
 std::string ModulePassedOver() {
     return lastPassedOver;
+}
+
+std::string SystemBusPassedOver() {
+    const sysbus::Choice bus = sysbus::Choose(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    if (bus.passedOver.empty())
+        return {};
+    const bool one = bus.passedOver.size() == 1;
+    std::string named;
+    for (const std::string& address : bus.passedOver)
+        named += (named.empty() ? "\"" : ", \"") + address + "\"";
+    return std::string(one ? "the system bus address " : "the system bus addresses ") + named +
+           " in DBUS_SYSTEM_BUS_ADDRESS " + (one ? "was" : "were") +
+           " passed over (only a unix:path= address is used); the IP Helper module reads the bus at " + bus.path;
 }
 
 std::string ModuleFileName(HMODULE module) {
