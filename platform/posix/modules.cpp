@@ -15,6 +15,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ namespace {
 
 // Where the program's own modules lie, relative to the executable's folder: beside it, as in the build
 // folder or a copied program, then as installed (bin/ and lib/wenlo/ under one prefix).
-constexpr const char* ModuleFolders[] = {"", "/../lib/wenlo"};
+constexpr const char* ModuleFolders[] = {".", "../lib/wenlo"};
 
 struct BuiltInModule {
     std::map<std::string, FARPROC> exports;
@@ -220,10 +221,15 @@ HMODULE LoadLibraryA(const char* fileName) {
     }
 
     const std::string so = SharedObjectName(name);
-    const std::string folder = FolderOf(ExecutablePath());
+    // The executable's folder as an absolute path ("/" for a program lying in the root); without one no
+    // file is looked for, since a relative name would be taken from the current folder.
+    const std::string executable = ExecutablePath();
+    const std::string folder = executable.starts_with('/') ? FolderOf(executable) + "/" : std::string();
     std::string looked;
-    for (const char* relative : ModuleFolders) {
-        const std::filesystem::path dir = std::filesystem::path(folder + relative).lexically_normal();
+    for (const char* relative : folder.empty() ? std::span<const char* const>() : std::span(ModuleFolders)) {
+        std::filesystem::path dir = (std::filesystem::path(folder) / relative).lexically_normal();
+        if (!dir.has_filename() && dir != dir.root_path())
+            dir = dir.parent_path(); // "/opt/wenlo/bin/" as "/opt/wenlo/bin"
         const std::string path = dir / so;
         switch (OpenModule(path, module, why)) {
         case Found::Loaded:
