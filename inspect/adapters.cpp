@@ -151,6 +151,11 @@ void ReportAdapters(const Context& context) {
         const std::uint32_t result = getAdaptersInfo(buffer.data(), &size);
         if (result == platform::NoError)
             break;
+        // A list that could not be read is not an empty one.
+        if (result == platform::ErrorTooManyOpenFiles)
+            return fail("no socket could be made (too many open files)");
+        if (result == platform::ErrorNotEnoughMemory)
+            return fail("not enough memory");
         if (result != platform::ErrorBufferOverflow || call == AdapterListAttempts)
             return fail();
     }

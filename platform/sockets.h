@@ -27,6 +27,10 @@ struct WSADATA {
 };
 
 constexpr int SocketError = -1;
+/// WSAGetLastError's codes that the program tells apart.
+constexpr int SocketErrorTooManyOpen = 10024; ///< no socket could be made: no descriptor left
+constexpr int SocketErrorNoBuffers = 10055;   ///< no socket could be made: no memory for it
+constexpr int SocketErrorHostNotFound = 11001;
 
 /// Starts the sockets layer. Returns 0; nothing has to be started on POSIX.
 int WSAStartup(std::uint16_t versionRequested, WSADATA* data);
@@ -40,8 +44,12 @@ int gethostname(char* name, int namelen);
 /// the IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface
 /// of the lowest-metric default route first, then by interface index, primary addresses before
 /// secondary ones; 127.0.0.1 when there is none. Other names go to the system resolver.
-/// Returns null when nothing is found. The entry lives until the next call on the same thread.
+/// Returns null when nothing is found, or when the interfaces cannot be read because no socket can be
+/// made (WSAGetLastError then says why). The entry lives until the next call on the same thread.
 const hostent* gethostbyname(const char* name);
+/// The error of the calling thread's last failed call (SocketErrorTooManyOpen, SocketErrorNoBuffers,
+/// SocketErrorHostNotFound ...).
+int WSAGetLastError();
 /// Dotted-decimal text of an address, in a buffer of the calling thread that the next call overwrites.
 char* inet_ntoa(in_addr in);
 
