@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -89,15 +90,21 @@ public:
     /// Whether the last beep played; a beep that failed (no sound server, no device) says so to the next.
     bool LastPlayed() const { return lastPlayed_.load(); }
 
-    void Request(ca_context* context) {
+    /// Asks for a beep; false when there is no thread to play it (none could be started).
+    bool Request(ca_context* context) {
         std::lock_guard lock(mutex_);
+        if (!started_) {
+            try {
+                std::thread([this] { Run(); }).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            started_ = true;
+        }
         context_ = context;
         waiting_ = true;
-        if (!started_) {
-            started_ = true;
-            std::thread([this] { Run(); }).detach();
-        }
         wake_.notify_one();
+        return true;
     }
 
 private:
@@ -138,8 +145,7 @@ int MessageBeep(unsigned) {
         return 0;
     BeepPlayer& player = Player();
     const bool played = player.LastPlayed();
-    player.Request(c);
-    return played ? 1 : 0;
+    return player.Request(c) && played ? 1 : 0;
 }
 
 void Sleep(unsigned milliseconds) {
