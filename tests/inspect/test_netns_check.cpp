@@ -55,6 +55,10 @@ TEST(NetnsCheck, OnTheRealPlatform) {
             if (noDescriptors) {
                 if (unshare(CLONE_NEWUTS) != 0 || sethostname("box", 3) != 0)
                     return std::string("cannot set the host name");
+                // A check with descriptors to spare first: the sanitizers' own first look at each dynamic
+                // type needs one. The check that counts is the next.
+                CheckAddress(f.context());
+                f.log.lines.clear();
                 const rlimit few{64, 64};
                 setrlimit(RLIMIT_NOFILE, &few);
                 for (int fd; (fd = dup(0)) >= 0;)
