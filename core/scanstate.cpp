@@ -10,6 +10,7 @@ void OpenSession(TScanState& state, const Services& services) {
     state.IpHelperModule = platform::LoadLibraryA(services.IpHelperModuleName.c_str());
     state.IpHelperLoadFailure = state.IpHelperModule ? std::string() : platform::ModuleLoadFailure();
     state.IpHelperLoadNote = state.IpHelperModule ? platform::ModulePassedOver() : std::string();
+    state.SystemBusNote = platform::SystemBusPassedOver();
 }
 
 void CloseSession(TScanState& state) {

@@ -24,6 +24,9 @@ struct TScanState {
     /// The module files passed over while IpHelperModule was looked for, with the reasons; the first
     /// adapter report writes it into the log once and empties it.
     std::string IpHelperLoadNote;
+    /// The system bus addresses of the environment that the IP Helper module passes over; the first
+    /// adapter report writes it into the log once and empties it.
+    std::string SystemBusNote;
 };
 
 /// At the window's creation: starts the sockets layer and loads the IP Helper module named by the

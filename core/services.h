@@ -17,6 +17,7 @@ namespace wenlo {
 struct Services {
     std::function<int(char* name, int length)> gethostname = platform::gethostname;
     std::function<const platform::hostent*(const char* name)> gethostbyname = platform::gethostbyname;
+    std::function<int()> WSAGetLastError = platform::WSAGetLastError;
     std::function<int(unsigned type)> MessageBeep = platform::MessageBeep;
     std::function<void(unsigned milliseconds)> Sleep = platform::Sleep;
     std::function<std::intptr_t(void* owner, const char* operation, const char* file, const char* parameters,

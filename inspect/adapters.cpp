@@ -111,6 +111,12 @@ void ReportAdapters(const Context& context) {
         LogEvent(context, note);
         state.IpHelperLoadNote.clear();
     }
+    if (!state.SystemBusNote.empty()) {
+        std::string note = state.SystemBusNote + ".";
+        note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+        LogEvent(context, note);
+        state.SystemBusNote.clear();
+    }
     state.GetAdaptersInfoEntry = reinterpret_cast<platform::GetAdaptersInfoFn>(
         platform::GetProcAddress(state.IpHelperModule, "GetAdaptersInfo"));
     LogEvent(context, state.GetAdaptersInfoEntry ? "GetInfo  OK" : "GetInfo  ERROR");
@@ -145,6 +151,11 @@ void ReportAdapters(const Context& context) {
         const std::uint32_t result = getAdaptersInfo(buffer.data(), &size);
         if (result == platform::NoError)
             break;
+        // A list that could not be read is not an empty one.
+        if (result == platform::ErrorTooManyOpenFiles)
+            return fail("no socket could be made (too many open files)");
+        if (result == platform::ErrorNotEnoughMemory)
+            return fail("not enough memory");
         if (result != platform::ErrorBufferOverflow || call == AdapterListAttempts)
             return fail();
     }

@@ -24,7 +24,13 @@ void CheckAddress(const Context& context) {
     } else {
         hostName[sizeof hostName - 1] = '\0';
         entry = os.gethostbyname(hostName);
-        if (!entry)
+        const int error = entry || !os.WSAGetLastError ? 0 : os.WSAGetLastError();
+        if (error == platform::SocketErrorTooManyOpen || error == platform::SocketErrorNoBuffers)
+            failure = std::string("Address lookup failed: gethostbyname could not make a socket to read the "
+                                  "addresses of \"") +
+                      hostName + "\" (" +
+                      (error == platform::SocketErrorTooManyOpen ? "too many open files" : "no buffer space") + ").";
+        else if (!entry)
             failure = std::string("Address lookup failed: gethostbyname found no entry for \"") + hostName + "\".";
         else if (!entry->h_addr_list || !entry->h_addr_list[0])
             failure = std::string("Address lookup failed: gethostbyname gave no address for \"") + hostName + "\".";

@@ -149,12 +149,6 @@ std::string TruncateUtf8(std::string text, std::size_t max) {
     return text;
 }
 
-std::int64_t WallClockOf(std::uint32_t stamp, const Clocks& clocks) {
-    // Both counters are 32-bit hundredths that wrap together; the difference is the age.
-    const std::uint32_t age = static_cast<std::uint32_t>(clocks.sinceBoot) - stamp;
-    return clocks.realtime - static_cast<std::int64_t>(age / 100);
-}
-
 /// Dotted-decimal text of an address in network byte order, as inet_ntop writes it but without going
 /// through printf (several of these per record).
 void SetIp(IP_ADDRESS_STRING& out, std::uint32_t address) {
@@ -247,15 +241,38 @@ std::int64_t OwnMonotonicOffset() {
 } // namespace
 
 Clocks Clocks::Now() {
-    Clocks clocks;
+    static std::atomic<std::int64_t> anchor{0};
     timespec real{}, mono{};
     clock_gettime(CLOCK_REALTIME, &real);
     // The kernel stamps addresses from jiffies, which do not advance while the machine sleeps, so the
     // monotonic clock is the one that matches them, once a time namespace's offset is taken off it.
     clock_gettime(CLOCK_MONOTONIC, &mono);
-    clocks.realtime = real.tv_sec;
-    clocks.sinceBoot = static_cast<std::int64_t>(mono.tv_sec) * 100 + mono.tv_nsec / 10'000'000 - OwnMonotonicOffset();
+    constexpr std::int64_t Second = 1'000'000'000;
+    return FromReading(
+        static_cast<std::int64_t>(real.tv_sec) * Second + real.tv_nsec,
+        static_cast<std::int64_t>(mono.tv_sec) * Second + mono.tv_nsec - OwnMonotonicOffset() * 10'000'000, anchor);
+}
+
+Clocks Clocks::FromReading(std::int64_t realtimeNs, std::int64_t sinceBootNs, std::atomic<std::int64_t>& anchor) {
+    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+    Clocks clocks;
+    clocks.realtime = floorDiv(realtimeNs, 1'000'000'000);
+    clocks.sinceBoot = floorDiv(sinceBootNs, 10'000'000);
+    const std::int64_t measured = floorDiv(realtimeNs, 10'000'000) - clocks.sinceBoot;
+    std::int64_t kept = anchor.load();
+    if (kept == 0 || measured - kept > 100 || kept - measured > 100) {
+        anchor.compare_exchange_strong(kept, measured);
+        kept = measured;
+    }
+    clocks.bootTime = kept;
     return clocks;
+}
+
+std::int64_t Clocks::WallClockOf(std::uint32_t stamp) const {
+    // Both counters are 32-bit hundredths that wrap together; the difference is the age.
+    const std::uint32_t age = static_cast<std::uint32_t>(sinceBoot) - stamp;
+    const std::int64_t hundredths = bootTime + sinceBoot - static_cast<std::int64_t>(age);
+    return hundredths / 100 - (hundredths % 100 < 0 ? 1 : 0);
 }
 
 std::string Describe(const std::string& name, const std::string& model, const std::string& driver,
@@ -356,7 +373,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         }
         if (adapter.dhcp && address && address->hasCacheInfo) {
             if (adapter.leaseObtained == 0)
-                adapter.leaseObtained = WallClockOf(address->updated, clocks);
+                adapter.leaseObtained = clocks.WallClockOf(address->updated);
             if (adapter.leaseExpires == 0 && !address->Permanent() && address->validLft != Forever)
                 adapter.leaseExpires = clocks.realtime + address->validLft;
         }

@@ -6,6 +6,7 @@
 #include "platform/iphlpapi.h"
 #include "platform/posix/rtnl.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +34,18 @@ struct Adapter {
 struct Clocks {
     std::int64_t realtime = 0;  ///< seconds since the epoch
     std::int64_t sinceBoot = 0; ///< hundredths of a second on the clock the kernel's address stamps use
+    std::int64_t bootTime = 0;  ///< the wall-clock time the stamps count from, hundredths of a second since the epoch
     /// The kernel's stamps count from boot whatever time namespace reads them, while the monotonic
     /// clock of a time namespace runs by an offset of its own; that offset is taken off.
     static Clocks Now();
+    /// The clocks of one reading, in nanoseconds (the wall clock, and the stamps' clock with the offset
+    /// taken off). Two readings never find quite the same boot time (they truncate differently), which would
+    /// move a stamp's second back and forth between listings: the boot time an earlier reading found (held
+    /// in anchor; 0 for none) is kept while this reading's is within a second of it, and replaced otherwise
+    /// (the wall clock was set, or the machine slept).
+    static Clocks FromReading(std::int64_t realtimeNs, std::int64_t sinceBootNs, std::atomic<std::int64_t>& anchor);
+    /// The wall-clock second of a kernel stamp (hundredths of a second since boot, 32 bits that wrap).
+    std::int64_t WallClockOf(std::uint32_t stamp) const;
 };
 
 /// The offset of a time namespace's monotonic clock, in hundredths of a second, from the text of

@@ -4,6 +4,7 @@
 #include "platform/iphlpapi.h"
 #include "platform/posix/rtnl.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 
@@ -25,7 +26,9 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
         wenlo::rtnl::SnapshotReader reader;
         wenlo::rtnl::Snapshot snapshot;
         if (!reader.ReadLinksAndAddresses(snapshot))
-            return ErrorNoData;
+            return reader.Error() == EMFILE || reader.Error() == ENFILE ? ErrorTooManyOpenFiles
+                   : reader.Error() != 0                                ? ErrorNotEnoughMemory
+                                                                        : ErrorNoData;
         const std::uint32_t needed = wenlo::iphlpapi::RequiredSize(snapshot);
         if (needed == 0)
             return ErrorNoData;

@@ -1,5 +1,7 @@
 #include "iphlpapi/nmbus.h"
 
+#include "platform/posix/systembus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -30,7 +32,6 @@ struct DBusError {
 struct DBusMessageIter {
     void* storage[16]; // larger than the library's 72 bytes, same alignment
 };
-constexpr const char* DefaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
 constexpr int TypeInvalid = 0;
 constexpr int TypeBoolean = 'b';
 constexpr int TypeString = 's';
@@ -111,53 +112,27 @@ const Bus& LoadedBus() {
     return loaded;
 }
 
-/// Whether a system bus can be there at all, checked without connecting.
-bool SystemBusPresent() {
-    if (const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"); address && *address)
-        return true;
+/// Whether a socket can be there at all, checked without connecting.
+bool SocketPresent(const std::string& path) {
     struct stat st {};
-    return stat("/run/dbus/system_bus_socket", &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-std::string SystemBusAddress() {
-    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    return address && *address ? address : DefaultSystemBus;
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 /// libdbus connects a local socket without a time-out, which waits for good on a listener whose queue
 /// of unaccepted connections is full. Such a listener is found first with a connection that does not
-/// wait: false when the first address is a socket path that would block or refuses. Other kinds of
-/// address are left to libdbus.
-bool SocketAcceptsNow(const std::string& address) {
-    const std::string_view first = std::string_view(address).substr(0, address.find(';'));
-    if (!first.starts_with("unix:"))
-        return true;
-    std::string_view keys = first.substr(5);
-    std::string path;
-    bool abstract = false;
-    while (!keys.empty()) {
-        const std::size_t comma = keys.find(',');
-        const std::string_view pair = keys.substr(0, comma);
-        if (pair.starts_with("path="))
-            path = pair.substr(5);
-        else if (pair.starts_with("abstract="))
-            path = pair.substr(9), abstract = true;
-        keys.remove_prefix(comma == std::string_view::npos ? keys.size() : comma + 1);
-    }
-    // Escaped characters (%xx) are left to libdbus, as is an address naming no socket path.
+/// wait: false when the socket would block or refuses.
+bool SocketAcceptsNow(const std::string& path) {
     sockaddr_un where{};
-    if (path.empty() || path.find('%') != std::string::npos ||
-        path.size() + (abstract ? 1 : 0) >= sizeof where.sun_path)
-        return true;
+    if (path.size() >= sizeof where.sun_path)
+        return false;
     where.sun_family = AF_UNIX;
-    std::memcpy(where.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    std::memcpy(where.sun_path, path.data(), path.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     int rc;
     do {
-        rc = connect(fd, reinterpret_cast<const sockaddr*>(&where), length);
+        rc = connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
     } while (rc != 0 && errno == EINTR);
     close(fd);
     return rc == 0;
@@ -165,14 +140,15 @@ bool SocketAcceptsNow(const std::string& address) {
 
 class Session {
 public:
-    /// Connects, authenticates and registers on the bus, all within the session's time.
-    Session(const Bus& b, const std::string& address, int timeoutMs)
+    /// Connects, authenticates and registers on the bus, all within the session's time. Only a unix
+    /// socket is ever connected to (never TCP or a program libdbus would start).
+    Session(const Bus& b, const sysbus::Choice& bus, int timeoutMs)
         : b_(b), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
-        if (!SocketAcceptsNow(address))
+        if (!SocketAcceptsNow(bus.path))
             return;
         DBusError error;
         b_.errorInit(&error);
-        connection_ = b_.openPrivate(address.c_str(), &error);
+        connection_ = b_.openPrivate(bus.address.c_str(), &error);
         b_.errorFree(&error);
         if (!connection_)
             return;
@@ -350,12 +326,15 @@ std::optional<Lease> LeaseFromNetworkManagerOptions(const std::map<std::string, 
 
 std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs) {
     std::map<std::string, Lease> leases;
-    if (interfaces.empty() || !SystemBusPresent())
+    if (interfaces.empty())
+        return leases;
+    const sysbus::Choice bus = sysbus::Choose(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    if (!SocketPresent(bus.path))
         return leases;
     const Bus& b = LoadedBus();
     if (!b.Ready())
         return leases;
-    Session session(b, SystemBusAddress(), timeoutMs);
+    Session session(b, bus, timeoutMs);
     if (!session.Connected())
         return leases;
 

@@ -11,8 +11,9 @@ namespace wenlo::iphlpapi {
 
 /// The leases NetworkManager holds for the named interfaces, from the DHCP4Config objects of its
 /// devices. libdbus is loaded at run time (the module works without it), NetworkManager is never
-/// started for this, and the questions stop after about timeoutMs in all. Empty when there is no
-/// system bus, no NetworkManager or no libdbus.
+/// started for this, and the questions stop after about timeoutMs in all. The bus is the one
+/// sysbus::Choose picks (a unix socket, never another transport). Empty when there is no system bus,
+/// no NetworkManager or no libdbus.
 std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs);
 
 /// The lease in NetworkManager's DHCP option table (dhcp_server_identifier, dhcp_lease_time, expiry,

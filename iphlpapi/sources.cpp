@@ -52,7 +52,8 @@ std::vector<Token> Tokenize(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        // NUL bytes are what a write cut short leaves behind it: they part words as blanks do.
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
             ++i;
         } else if (c == '#') {
             while (i < text.size() && text[i] != '\n')
@@ -72,8 +73,8 @@ std::vector<Token> Tokenize(std::string_view text) {
                 ++i;
         } else {
             const std::size_t start = i;
-            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '{' &&
-                   text[i] != '}' && text[i] != ';' && text[i] != '"' && text[i] != '#')
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '\0' &&
+                   text[i] != '{' && text[i] != '}' && text[i] != ';' && text[i] != '"' && text[i] != '#')
                 ++i;
             tokens.push_back({text.substr(start, i - start)});
         }

@@ -15,8 +15,11 @@ constexpr std::intptr_t ShellStarted = 33;
 constexpr std::intptr_t ShellFileNotFound = 2;
 constexpr std::intptr_t ShellNoAssociation = 31;
 
-/// Plays the desktop's default event sound ("bell"). Returns nonzero when the sound was requested, 0 when
-/// the desktop has no event sounds (a front end may then ring its window system's bell).
+/// Plays the desktop's default event sound ("bell") without waiting for it: on POSIX the sound is
+/// played on a thread of its own, one at a time, with at most one more waiting (a beep asked for while
+/// one waits joins it), so a sound server that does not answer never holds the caller. Returns nonzero
+/// when the sound was requested, 0 when the desktop has no event sounds or the last beep could not be
+/// played (a front end may then ring its window system's bell).
 int MessageBeep(unsigned type);
 /// Pauses the calling thread for the given number of milliseconds.
 void Sleep(unsigned milliseconds);

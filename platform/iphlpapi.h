@@ -23,6 +23,8 @@ constexpr std::size_t MaxAdapterDescriptionLength = 128;
 constexpr std::size_t MaxAdapterAddressLength = 8;
 
 constexpr std::uint32_t NoError = 0;
+constexpr std::uint32_t ErrorTooManyOpenFiles = 4;
+constexpr std::uint32_t ErrorNotEnoughMemory = 8;
 constexpr std::uint32_t ErrorInvalidParameter = 87;
 constexpr std::uint32_t ErrorBufferOverflow = 111;
 constexpr std::uint32_t ErrorNoData = 232;
@@ -73,6 +75,8 @@ constexpr std::uint32_t IfTypeTunnel = 131;
 /// GetAdaptersInfo(buffer, size):
 ///  - size null: ErrorInvalidParameter;
 ///  - no adapter: ErrorNoData;
+///  - the list cannot be read: ErrorTooManyOpenFiles when no socket could be made for want of a
+///    descriptor, ErrorNotEnoughMemory for want of memory;
 ///  - *size too small (or buffer null): ErrorBufferOverflow, *size set to the bytes needed;
 ///  - otherwise NoError, the records linked by Next inside the buffer, the first at its start.
 using GetAdaptersInfoFn = std::uint32_t(WENLO_WINAPI*)(IP_ADAPTER_INFO* adapterInfo, std::uint32_t* sizePointer);

@@ -33,6 +33,11 @@ std::string ModuleLoadFailure();
 /// or were no regular files, each with the reason ("the file /tmp/x/libiphlpapi.so was passed over: its
 /// folder /tmp/x is writable by others"), joined by "; "; empty when none was. Always empty on Windows.
 std::string ModulePassedOver();
+/// The system bus addresses in the environment (DBUS_SYSTEM_BUS_ADDRESS) that the program's own IP Helper
+/// module passes over, since it reads the bus at a unix socket alone: a phrase naming them ("the system
+/// bus address \"tcp:host=10.0.0.1,port=9\" in DBUS_SYSTEM_BUS_ADDRESS was passed over ..."), or empty.
+/// Always empty on Windows.
+std::string SystemBusPassedOver();
 /// The file a module was loaded from; for a module linked into the program, the program's own file
 /// followed by " (built in)". Empty for null.
 std::string ModuleFileName(HMODULE module);

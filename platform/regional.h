@@ -30,7 +30,8 @@ struct RegionalSettings {
     bool ampmBeforeTime = false;
     /// Where set, the date and the time of day as the user's locale writes them (its names, eras and
     /// digits), in place of the short date pattern and of the hour, separator and morning/afternoon
-    /// fields above. The time is never asked for exactly midnight to the second.
+    /// fields above, in UTF-8 whatever the locale's character set. The time is never asked for exactly
+    /// midnight to the second.
     std::function<std::string(const LocalDateTime&)> writeDate;
     std::function<std::string(const LocalDateTime&)> writeTime;
 };

@@ -27,6 +27,10 @@ struct WSADATA {
 };
 
 constexpr int SocketError = -1;
+/// WSAGetLastError's codes that the program tells apart.
+constexpr int SocketErrorTooManyOpen = 10024; ///< no socket could be made: no descriptor left
+constexpr int SocketErrorNoBuffers = 10055;   ///< no socket could be made: no memory for it
+constexpr int SocketErrorHostNotFound = 11001;
 
 /// Starts the sockets layer. Returns 0; nothing has to be started on POSIX.
 int WSAStartup(std::uint16_t versionRequested, WSADATA* data);
@@ -35,12 +39,17 @@ int WSACleanup();
 /// Writes the local host's name, zero-terminated, into name (at most namelen bytes).
 /// Returns 0, or SocketError when the name cannot be read or does not fit.
 int gethostname(char* name, int namelen);
-/// Looks a host name up. For the local host's own name the answer is built from the kernel:
+/// Looks a host name up. For the local host's own name (the name as the calling thread's last
+/// gethostname read it, or as it is now) the answer is built from the kernel:
 /// the IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface
 /// of the lowest-metric default route first, then by interface index, primary addresses before
 /// secondary ones; 127.0.0.1 when there is none. Other names go to the system resolver.
-/// Returns null when nothing is found. The entry lives until the next call on the same thread.
+/// Returns null when nothing is found, or when the interfaces cannot be read because no socket can be
+/// made (WSAGetLastError then says why). The entry lives until the next call on the same thread.
 const hostent* gethostbyname(const char* name);
+/// The error of the calling thread's last failed call (SocketErrorTooManyOpen, SocketErrorNoBuffers,
+/// SocketErrorHostNotFound ...).
+int WSAGetLastError();
 /// Dotted-decimal text of an address, in a buffer of the calling thread that the next call overwrites.
 char* inet_ntoa(in_addr in);
 

@@ -12,11 +12,13 @@ windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine fonts-w
 # The Linux program. The default build also configures the tests, so GoogleTest's sources are needed too.
 linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
        libcanberra-dev libpng-dev libbenchmark-dev fonts-wine librsvg2-bin dpkg-dev file googletest)
-# The tests: namespaces, the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer
-# and fuzz builds, locales, the desktop files' validators and the accessibility tree of the program on a
-# private X server, Debian's package checker.
+# The tests: namespaces, the sound library's PulseAudio backend (the beep against a sound server that never
+# answers), the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer and fuzz builds,
+# locales, the desktop files' validators and the accessibility tree of the program on a private X server, Debian's
+# package checker.
 testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev
-         valgrind locales desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core python3-pyatspi)
+         valgrind locales libcanberra-pulse desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core
+         python3-pyatspi)
 
 case "${1:-}" in
 --windows) packages=("${windows[@]}") ;;

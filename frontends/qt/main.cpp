@@ -2,7 +2,11 @@
 #include "frontends/qt/application.h"
 #include "frontends/qt/wenlo1.h"
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+    // Output nobody reads (a closed pipe) is no reason to end: a write to it just fails.
+    std::signal(SIGPIPE, SIG_IGN);
     wenlo::TApplication app(argc, argv);
     try {
         wenlo::TForm3 window;

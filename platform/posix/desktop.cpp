@@ -6,12 +6,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -78,15 +82,70 @@ ca_context* SoundContext() {
     return context;
 }
 
+// The beeps are played on a thread of their own: a sound server that accepts and never answers holds a
+// play for half a minute, and that must never be the window's thread. One beep plays at a time and at
+// most one more waits behind it; a beep asked for while one waits is that one.
+class BeepPlayer {
+public:
+    /// Whether the last beep played; a beep that failed (no sound server, no device) says so to the next.
+    bool LastPlayed() const { return lastPlayed_.load(); }
+
+    /// Asks for a beep; false when there is no thread to play it (none could be started).
+    bool Request(ca_context* context) {
+        std::lock_guard lock(mutex_);
+        if (!started_) {
+            try {
+                std::thread([this] { Run(); }).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            started_ = true;
+        }
+        context_ = context;
+        waiting_ = true;
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            ca_context* context = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return waiting_; });
+                waiting_ = false;
+                context = context_;
+            }
+            lastPlayed_ = LoadedCanberra()->play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                                                 "IP address changed", nullptr) == CA_SUCCESS;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    ca_context* context_ = nullptr;
+    bool waiting_ = false;
+    bool started_ = false;
+    std::atomic<bool> lastPlayed_{true};
+};
+
+// Made once and never destroyed: its thread may still be waiting on the sound server when the program ends.
+BeepPlayer& Player() {
+    static BeepPlayer* player = new BeepPlayer;
+    return *player;
+}
+
 } // namespace
 
 int MessageBeep(unsigned) {
     // Most Linux desktops keep the X bell silent; the event sound is what users hear.
     ca_context* c = SoundContext();
-    return c && LoadedCanberra()->play(c, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "IP address changed",
-                                       nullptr) == CA_SUCCESS
-               ? 1
-               : 0;
+    if (!c)
+        return 0;
+    BeepPlayer& player = Player();
+    const bool played = player.LastPlayed();
+    return player.Request(c) && played ? 1 : 0;
 }
 
 void Sleep(unsigned milliseconds) {

@@ -1,17 +1,21 @@
 #include "platform/modules.h"
 
+#include "platform/posix/systembus.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,7 +26,7 @@ namespace {
 
 // Where the program's own modules lie, relative to the executable's folder: beside it, as in the build
 // folder or a copied program, then as installed (bin/ and lib/wenlo/ under one prefix).
-constexpr const char* ModuleFolders[] = {"", "/../lib/wenlo"};
+constexpr const char* ModuleFolders[] = {".", "../lib/wenlo"};
 
 struct BuiltInModule {
     std::map<std::string, FARPROC> exports;
@@ -217,10 +221,15 @@ HMODULE LoadLibraryA(const char* fileName) {
     }
 
     const std::string so = SharedObjectName(name);
-    const std::string folder = FolderOf(ExecutablePath());
+    // The executable's folder as an absolute path ("/" for a program lying in the root); without one no
+    // file is looked for, since a relative name would be taken from the current folder.
+    const std::string executable = ExecutablePath();
+    const std::string folder = executable.starts_with('/') ? FolderOf(executable) + "/" : std::string();
     std::string looked;
-    for (const char* relative : ModuleFolders) {
-        const std::filesystem::path dir = std::filesystem::path(folder + relative).lexically_normal();
+    for (const char* relative : folder.empty() ? std::span<const char* const>() : std::span(ModuleFolders)) {
+        std::filesystem::path dir = (std::filesystem::path(folder) / relative).lexically_normal();
+        if (!dir.has_filename() && dir != dir.root_path())
+            dir = dir.parent_path(); // "/opt/wenlo/bin/" as "/opt/wenlo/bin"
         const std::string path = dir / so;
         switch (OpenModule(path, module, why)) {
         case Found::Loaded:
@@ -282,6 +291,19 @@ std::string ModuleLoadFailure() {
 
 std::string ModulePassedOver() {
     return lastPassedOver;
+}
+
+std::string SystemBusPassedOver() {
+    const sysbus::Choice bus = sysbus::Choose(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    if (bus.passedOver.empty())
+        return {};
+    const bool one = bus.passedOver.size() == 1;
+    std::string named;
+    for (const std::string& address : bus.passedOver)
+        named += (named.empty() ? "\"" : ", \"") + address + "\"";
+    return std::string(one ? "the system bus address " : "the system bus addresses ") + named +
+           " in DBUS_SYSTEM_BUS_ADDRESS " + (one ? "was" : "were") +
+           " passed over (only a unix:path= address is used); the IP Helper module reads the bus at " + bus.path;
 }
 
 std::string ModuleFileName(HMODULE module) {

@@ -1,11 +1,14 @@
 #include "platform/regional.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -200,6 +203,63 @@ std::string WriteWith(const Locale& locale, const std::string& format, const Loc
     }
 }
 
+// The character set the locale's time category writes in: its own (a locale may take its times from
+// another locale than its characters), else the locale's.
+std::string TimeCodeset(locale_t locale) {
+#ifdef __GLIBC__
+    if (const char* own = ::nl_langinfo_l(_NL_TIME_CODESET, locale); own && *own)
+        return own;
+#endif
+    const char* codeset = ::nl_langinfo_l(CODESET, locale);
+    return codeset ? codeset : "";
+}
+
+bool IsUtf8(const std::string& codeset) {
+    return codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968" || codeset.empty();
+}
+
+// Text of the locale's character set in UTF-8, the program's texts' own; a byte that is no character of
+// that set becomes U+FFFD.
+std::string ToUtf8(const std::string& codeset, const std::string& text) {
+    if (IsUtf8(codeset) || text.empty())
+        return text;
+    const iconv_t converter = ::iconv_open("UTF-8", codeset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    while (inLeft > 0) {
+        if (::iconv(converter, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            const std::size_t used = static_cast<std::size_t>(to - out.data());
+            out.resize(out.size() * 2);
+            to = out.data() + used;
+            toLeft = out.size() - used;
+            continue;
+        }
+        // EILSEQ or EINVAL: one byte that makes no character.
+        if (toLeft < 3) {
+            const std::size_t used = static_cast<std::size_t>(to - out.data());
+            out.resize(out.size() * 2);
+            to = out.data() + used;
+            toLeft = out.size() - used;
+        }
+        std::memcpy(to, "\xEF\xBF\xBD", 3);
+        to += 3;
+        toLeft -= 3;
+        ++in;
+        --inLeft;
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    ::iconv_close(converter);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
 // The C and POSIX locales ("C.UTF-8" and the like included) choose no region. Their strftime formats
 // write a two-digit year and a 24-hour clock; the regional defaults are United States English.
 bool ChoosesNoRegion(const char* name) {
@@ -219,8 +279,12 @@ RegionalSettings UserRegionalSettings() {
         return RegionalSettings{};
     const Locale locale(copy, ::freelocale);
     RegionalSettings r;
+    // The locale writes in its own character set; the program's texts are UTF-8.
+    const std::string codeset = TimeCodeset(copy);
     const std::string date = DateFormat(::nl_langinfo_l(D_FMT, copy));
-    r.writeDate = [locale, date](const LocalDateTime& t) { return WriteWith(locale, date, t); };
+    r.writeDate = [locale, date, codeset](const LocalDateTime& t) {
+        return ToUtf8(codeset, WriteWith(locale, date, t));
+    };
 
     const std::string time = TimeFormat(::nl_langinfo_l(T_FMT, copy), ::nl_langinfo_l(T_FMT_AMPM, copy));
     std::string morning = time;
@@ -230,8 +294,8 @@ RegionalSettings UserRegionalSettings() {
         morning = WithDayHalf(time, "am");
         afternoon = WithDayHalf(time, "pm");
     }
-    r.writeTime = [locale, morning, afternoon](const LocalDateTime& t) {
-        return WriteWith(locale, t.hour < 12 ? morning : afternoon, t);
+    r.writeTime = [locale, morning, afternoon, codeset](const LocalDateTime& t) {
+        return ToUtf8(codeset, WriteWith(locale, t.hour < 12 ? morning : afternoon, t));
     };
     return r;
 }

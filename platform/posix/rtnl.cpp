@@ -97,8 +97,10 @@ class SnapshotReader::Socket {
 public:
     Socket() : buffer_(new std::byte[ReceiveBuffer]), capacity_(ReceiveBuffer) {
         fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            error_ = errno;
             return;
+        }
         timeval tv{ReceiveTimeoutMs / 1000, (ReceiveTimeoutMs % 1000) * 1000};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         sockaddr_nl local{};
@@ -106,6 +108,7 @@ public:
         socklen_t len = sizeof local;
         if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
             getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+            error_ = errno;
             ::close(fd_);
             fd_ = -1;
             return;
@@ -120,6 +123,7 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     bool Valid() const { return fd_ >= 0; }
+    int Error() const { return error_; }
 
     /// Sends a dump request and hands every answer message to onMessage.
     template <typename Header>
@@ -233,6 +237,7 @@ private:
     }
 
     int fd_ = -1;
+    int error_ = 0;
     std::uint32_t portId_ = 0;
     std::unique_ptr<std::byte[]> buffer_; ///< one receive buffer for every dump, never cleared
     std::size_t capacity_ = 0;            ///< bytes in buffer_; grows to the largest datagram seen
@@ -573,9 +578,15 @@ bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
     return true;
 }
 
-Snapshot ReadSnapshot() {
+int SnapshotReader::Error() const {
+    return socket_->Error();
+}
+
+Snapshot ReadSnapshot(int* error) {
     Snapshot snapshot;
     SnapshotReader reader;
+    if (error)
+        *error = reader.Error();
     if (!reader.ReadLinksAndAddresses(snapshot) || !reader.ReadRoutes(snapshot))
         return Snapshot{};
     return snapshot;
@@ -628,8 +639,8 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
     return result;
 }
 
-std::vector<std::uint32_t> HostAddresses() {
-    return OrderHostAddresses(ReadSnapshot());
+std::vector<std::uint32_t> HostAddresses(int* error) {
+    return OrderHostAddresses(ReadSnapshot(error));
 }
 
 } // namespace wenlo::rtnl

@@ -15,8 +15,9 @@ namespace wenlo::rtnl {
 /// are up and running, loopback excluded; the interface of the lowest-metric IPv4 default route first,
 /// then the others by interface index; within an interface, primary addresses before secondary ones;
 /// link-local addresses (169.254/16) after all others. Empty when there is none or the kernel cannot
-/// be asked.
-std::vector<std::uint32_t> HostAddresses();
+/// be asked; error, when given, is then set to why the kernel could not be asked (the errno of making
+/// the socket: EMFILE when the process has no descriptor left), 0 otherwise.
+std::vector<std::uint32_t> HostAddresses(int* error = nullptr);
 
 /// One network interface (RTM_NEWLINK).
 struct Link {
@@ -79,7 +80,8 @@ struct Snapshot {
 /// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
 /// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
 /// last one that ran to its end is then used.
-Snapshot ReadSnapshot();
+/// error as with HostAddresses.
+Snapshot ReadSnapshot(int* error = nullptr);
 
 /// One rtnetlink socket (network namespace of the calling thread at construction) that fills a snapshot
 /// in steps, for a caller that may not need every part. Each step waits at most about a second.
@@ -95,6 +97,8 @@ public:
     bool ReadLinksAndAddresses(Snapshot& snapshot);
     /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
     bool ReadRoutes(Snapshot& snapshot);
+    /// Why the socket could not be made (an errno value), 0 when it was.
+    int Error() const;
 
 private:
     class Socket;

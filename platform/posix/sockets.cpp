@@ -39,6 +39,10 @@ struct HostEntryStore {
 };
 
 thread_local HostEntryStore store;
+// The name the calling thread's last gethostname gave: a check reads the name once and looks that reading
+// up, so a name changed in between is still the own one and never goes to the resolver.
+thread_local std::string nameRead;
+thread_local int lastError = 0;
 
 /// The local host's name; empty when it cannot be read.
 std::string OwnHostName() {
@@ -76,6 +80,7 @@ int gethostname(char* name, int namelen) {
         name[namelen - 1] = '\0';
         return SocketError;
     }
+    nameRead = name;
     return 0;
 }
 
@@ -83,10 +88,16 @@ const hostent* gethostbyname(const char* name) {
     if (!name)
         return nullptr;
     // An empty name stands for the local host, as with Windows Sockets (and a host whose name is empty).
-    if (!*name || OwnHostName() == name) {
+    if (!*name || (!nameRead.empty() && nameRead == name) || OwnHostName() == name) {
         // The own name is answered from the interfaces, never from DNS or /etc/hosts.
         store.name = *name ? name : OwnHostName();
-        store.addresses = rtnl::HostAddresses();
+        int error = 0;
+        store.addresses = rtnl::HostAddresses(&error);
+        // A machine whose kernel cannot be asked is not one without a network: that is said, not 127.0.0.1.
+        if (error != 0) {
+            lastError = error == EMFILE || error == ENFILE ? SocketErrorTooManyOpen : SocketErrorNoBuffers;
+            return nullptr;
+        }
         if (store.addresses.empty())
             store.addresses.push_back(htonl(INADDR_LOOPBACK));
         return store.Publish();
@@ -96,8 +107,10 @@ const hostent* gethostbyname(const char* name) {
     hints.ai_family = AF_INET;
     hints.ai_flags = AI_CANONNAME;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) {
+        lastError = SocketErrorHostNotFound;
         return nullptr;
+    }
     store.name = found->ai_canonname ? found->ai_canonname : name;
     store.addresses.clear();
     for (addrinfo* a = found; a; a = a->ai_next) {
@@ -114,6 +127,10 @@ const hostent* gethostbyname(const char* name) {
     if (store.addresses.empty())
         return nullptr;
     return store.Publish();
+}
+
+int WSAGetLastError() {
+    return lastError;
 }
 
 char* inet_ntoa(in_addr in) {

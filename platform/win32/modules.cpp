@@ -73,6 +73,10 @@ std::string ModulePassedOver() {
     return {}; // system modules come from System32 only
 }
 
+std::string SystemBusPassedOver() {
+    return {}; // no system bus here
+}
+
 std::string ModuleFileName(HMODULE module) {
     if (!module)
         return {};

@@ -59,6 +59,10 @@ int gethostname(char* name, int namelen) {
     return ::gethostname(name, namelen) == 0 ? 0 : SocketError;
 }
 
+int WSAGetLastError() {
+    return ::WSAGetLastError();
+}
+
 const hostent* gethostbyname(const char* name) {
     const ::hostent* found = ::gethostbyname(name);
     if (!found)

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
+
 using namespace wenlo;
 using namespace wenlo::test;
 
@@ -19,6 +25,7 @@ TEST(NetnsCheck, OnTheRealPlatform) {
         const char* name;
         std::vector<std::string> setup;
         std::vector<std::string> expected;
+        bool noDescriptors = false; // every descriptor the process may have is taken during the check
     } rows[] = {
         {"private address on a veth",
          withAddress,
@@ -27,15 +34,39 @@ TEST(NetnsCheck, OnTheRealPlatform) {
         {"nothing but loopback",
          {},
          {"[127.0.0.1] Wenlo 1.01", "Not connected (Local)", "Call to GetAdaptersInfo failed."}},
+        // A process out of descriptors does not look offline: it says what could not be done.
+        {"no descriptor left",
+         withAddress,
+         {"[] Wenlo 1.01", "No IPv4 address found",
+          "Address lookup failed: gethostbyname could not make a socket to read the addresses of \"box\" (too many "
+          "open files).",
+          "Call to GetAdaptersInfo failed: no socket could be made (too many open files)."},
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const NetnsResult r = runInNetns(row.setup, [] {
+        const bool noDescriptors = row.noDescriptors;
+        const NetnsResult r = runInNetns(row.setup, [noDescriptors] {
             CoreFixture f;
             f.services = Services{}; // the real platform layer, but for a silent beep
             f.services.MessageBeep = [](unsigned) { return 1; };
             f.open(IPHLPAPI_MODULE);
+            std::vector<int> taken;
+            if (noDescriptors) {
+                if (unshare(CLONE_NEWUTS) != 0 || sethostname("box", 3) != 0)
+                    return std::string("cannot set the host name");
+                // A check with descriptors to spare first: the sanitizers' own first look at each dynamic
+                // type needs one. The check that counts is the next.
+                CheckAddress(f.context());
+                f.log.lines.clear();
+                const rlimit few{64, 64};
+                setrlimit(RLIMIT_NOFILE, &few);
+                for (int fd; (fd = dup(0)) >= 0;)
+                    taken.push_back(fd);
+            }
             CheckAddress(f.context());
+            for (int fd : taken)
+                close(fd);
             std::string out = f.address.caption + "\n" + f.address.comment + "\n";
             for (const std::string& line : f.log.lines)
                 out += line + "\n";

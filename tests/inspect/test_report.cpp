@@ -255,16 +255,22 @@ TEST_F(Report, ClaimedSizeBeyondTheLimitIsNotAllocated) {
     EXPECT_EQ(report(), workedExample);
 }
 
-// Module files passed over on the way to the built-in module are named in the first report only.
+// Module files passed over on the way to the built-in module, and system bus addresses the module does not
+// use, are named in the first report only.
 TEST_F(Report, PassedOverModuleNamedOnce) {
     load(FAKE_MODULE);
     serve({Adapter{}});
     state.IpHelperLoadNote = "the file /opt/w/bin/libiphlpapi.so was passed over: it is writable by others";
+    state.SystemBusNote = "the system bus address \"tcp:host=10.0.0.1,port=9\" in DBUS_SYSTEM_BUS_ADDRESS was passed "
+                          "over (only a unix:path= address is used); the IP Helper module reads the bus at /b";
     auto lines = report();
-    ASSERT_EQ(lines.size(), workedExample.size() + 1);
+    ASSERT_EQ(lines.size(), workedExample.size() + 2);
     EXPECT_EQ(lines[0], "13.05.2010 9:05:07: The file /opt/w/bin/libiphlpapi.so was passed over: it is writable "
                         "by others; the module built into the program is used.");
-    lines.erase(lines.begin());
+    EXPECT_EQ(lines[1], "13.05.2010 9:05:07: The system bus address \"tcp:host=10.0.0.1,port=9\" in "
+                        "DBUS_SYSTEM_BUS_ADDRESS was passed over (only a unix:path= address is used); the IP Helper "
+                        "module reads the bus at /b.");
+    lines.erase(lines.begin(), lines.begin() + 2);
     EXPECT_EQ(lines, workedExample);
     EXPECT_EQ(report(), workedExample);
 }

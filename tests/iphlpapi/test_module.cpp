@@ -218,8 +218,8 @@ TEST(IphlpapiModule, ExportsItsEntryAlone) {
     ASSERT_TRUE(moduleLoaded());
     void* module = dlopen(WENLO_IPHLPAPI_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_TRUE(module) << dlerror();
-    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl13HostAddressesEv"));
-    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl12ReadSnapshotEv"));
+    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl13HostAddressesEPi"));
+    EXPECT_FALSE(dlsym(module, "_ZN5wenlo4rtnl12ReadSnapshotEPi"));
     dlclose(module);
 }
 

@@ -12,11 +12,14 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <netinet/in.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -257,7 +260,77 @@ std::string callModuleWithDeafBus(GetAdaptersInfoFn getAdaptersInfo, bool silent
     return out.dump();
 }
 
+/// The module's answer with the environment naming a bus of another kind than a unix socket path, as
+/// JSON: rc, and whether anything reached the listeners of such addresses (a TCP port and an abstract
+/// socket) or ran the program that a unixexec: address names.
+std::string callModuleWithForeignBus(GetAdaptersInfoFn getAdaptersInfo, const std::string& address) {
+    json out = json::object();
+    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(4711);
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int abstract = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const char name[] = "wenlo-test-bus";
+    std::memcpy(where.sun_path + 1, name, sizeof name - 1);
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name);
+    if (tcp < 0 || bind(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || listen(tcp, 16) != 0 ||
+        abstract < 0 || bind(abstract, reinterpret_cast<const sockaddr*>(&where), length) != 0 ||
+        listen(abstract, 16) != 0) {
+        out["error"] = std::string("the listeners did not start: ") + std::strerror(errno);
+        return out.dump();
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    std::vector<std::uint64_t> storage(4096);
+    std::uint32_t size = std::uint32_t(storage.size() * 8);
+    const std::uint32_t rc = getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(storage.data()), &size);
+    out["rc"] = rc;
+    // A connection the module made is waiting in the listener's queue.
+    out["tcp"] = accept4(tcp, nullptr, nullptr, SOCK_NONBLOCK) >= 0;
+    out["abstract"] = accept4(abstract, nullptr, nullptr, SOCK_NONBLOCK) >= 0;
+    out["ran"] = access("/run/wenlo-ran", F_OK) == 0;
+    return out.dump();
+}
+
 } // namespace
+
+// The bus is read at a unix socket alone: a TCP address, an abstract socket or a program to start, given
+// by the environment, is never connected to or run (and the listing goes on without the bus's data).
+TEST(IphlpapiBus, OtherTransportsNeverUsed) {
+    WENLO_NEED_NETNS();
+    const GetAdaptersInfoFn getAdaptersInfo = loadModule();
+    ASSERT_TRUE(getAdaptersInfo);
+    const char* rows[] = {
+        "tcp:host=127.0.0.1,port=4711",
+        "nonce-tcp:host=127.0.0.1,port=4711,noncefile=/run/nonce",
+        "unix:abstract=wenlo-test-bus",
+        "unixexec:path=/bin/sh,argv1=-c,argv2=touch%20/run/wenlo-ran",
+        "unixexec:path=/bin/sh,argv1=-c,argv2=touch%20/run/wenlo-ran;unix:path=/run/none",
+    };
+    const std::vector<std::string> setup = {
+        "mount -t tmpfs tmpfs /run",
+        "mount -t tmpfs tmpfs /var/lib",
+        "ip link add v0 type veth peer name v1",
+        "ip addr add 10.5.0.7/24 dev v0 valid_lft 1800 preferred_lft 1800",
+    };
+    wenlo::test::NetnsOptions options;
+    options.loopbackUp = true;
+    for (const char* address : rows) {
+        SCOPED_TRACE(address);
+        const std::string value = address;
+        const auto result = wenlo::test::runInNetns(
+            setup, [&] { return callModuleWithForeignBus(getAdaptersInfo, value); }, options);
+        ASSERT_TRUE(result.ok) << result.error;
+        const json out = parseObject(result.output);
+        ASSERT_FALSE(out.contains("error")) << text(out, "error");
+        EXPECT_EQ(integer(out, "rc"), NoError);
+        EXPECT_FALSE(out.value("tcp", true));
+        EXPECT_FALSE(out.value("abstract", true));
+        EXPECT_FALSE(out.value("ran", true));
+    }
+}
 
 TEST(IphlpapiBus, LeaseFromNetworkManager) {
     WENLO_NEED_NETNS();

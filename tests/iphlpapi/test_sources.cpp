@@ -14,6 +14,7 @@
 #include <linux/if_addr.h>
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <stdlib.h>
 
 using namespace wenlo::iphlpapi;
+using namespace std::string_view_literals;
 using wenlo::test::dotted;
 using wenlo::test::ip;
 
@@ -120,7 +122,7 @@ wenlo::rtnl::Address address(int index, const char* text, std::uint32_t flags = 
 
 struct DhclientRow {
     const char* name;
-    const char* text;
+    std::string_view text;
     const char* interface;
     bool anyInterface;
     const char* server; // empty: no lease expected
@@ -225,6 +227,16 @@ const DhclientRow kDhclientRows[] = {
      -1,
      -1,
      {}},
+    // The rest of a cut-off write's blocks filled with NUL bytes, the next lease written right after them.
+    {"block cut off, NUL bytes up to the next block",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; option dhcp-lea\0\0\0\0\0\0"
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.2; option dhcp-lease-time 60; }\n"sv,
+     "eth0",
+     false,
+     "10.0.0.2",
+     60,
+     -1,
+     {}},
     // Quoted text comes from the DHCP server and is never syntax.
     {"quoted braces are values",
      "lease { interface \"eth0\"; option domain-name \"}\"; option dhcp-server-identifier 10.0.0.1; }\n"
@@ -321,6 +333,32 @@ TEST(IphlpapiSources, LeaseArithmetic) {
         if (row.seconds != -1)
             lease.seconds = row.seconds;
         EXPECT_EQ(LeaseObtained(lease).value_or(-1), row.obtained);
+    }
+}
+
+// The start of a lease taken from an address's age: the same kernel stamp gives the same second from
+// readings of the clocks whose seconds and hundredths turn over at different moments, and follows the wall
+// clock when it is set.
+TEST(IphlpapiSources, LeaseStartFromAgeIsSteady) {
+    constexpr std::int64_t Ms = 1'000'000, Boot = 990'005 * Ms; // the stamps' 0 on the wall clock
+    constexpr std::uint32_t Stamp = 500;                        // 5 s after boot: 995.005 s on the wall clock
+    std::atomic<std::int64_t> anchor{0};
+    const struct {
+        const char* name;
+        std::int64_t sinceBoot; // the stamps' clock at the reading
+        std::int64_t skew;      // how much later the wall clock was read
+        std::int64_t second;
+    } rows[] = {
+        {"wall clock just past a second", 10'999 * Ms, 0, 995},
+        {"wall clock just before a second", 10'990 * Ms, 0, 995},
+        {"read a little apart", 11'005 * Ms, 3 * Ms / 1000, 995},
+        {"much later", 86'400'000 * Ms, 9 * Ms, 995},
+        {"wall clock set an hour forward", 86'401'000 * Ms, 3'600'000 * Ms, 995 + 3600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Clocks clocks = Clocks::FromReading(Boot + row.sinceBoot + row.skew, row.sinceBoot, anchor);
+        EXPECT_EQ(clocks.WallClockOf(Stamp), row.second);
     }
 }
 

@@ -348,6 +348,35 @@ TEST(HostLookup, EmptyHostName) {
     }
 }
 
+// The host's name changed between the check's reading and its lookup: the name read is still the own
+// one, answered from the interfaces under that name, and never handed to the resolver.
+TEST(HostLookup, NameChangedAfterReading) {
+    WENLO_NEED_NETNS();
+    const auto result = wenlo::test::runInNetns(
+        vethPair("a", 10) + std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0"}, []() -> std::string {
+            const std::string before = "alpha-host", after = "beta-host";
+            if (unshare(CLONE_NEWUTS) != 0 || sethostname(before.data(), before.size()) != 0)
+                return "cannot set the host name";
+            char name[128];
+            if (wenlo::platform::gethostname(name, sizeof name) != 0)
+                return "gethostname failed";
+            if (sethostname(after.data(), after.size()) != 0)
+                return "cannot change the host name";
+            const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname(name);
+            if (!entry)
+                return std::string("gethostbyname(\"") + name + "\") gave null";
+            std::vector<std::string> addresses;
+            for (char** p = entry->h_addr_list; *p; ++p) {
+                std::uint32_t address;
+                std::memcpy(&address, *p, 4);
+                addresses.push_back(dotted(address));
+            }
+            return std::string(entry->h_name) + '|' + join(addresses, ',');
+        });
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.output, "alpha-host|10.0.1.2");
+}
+
 // Addresses changing on one interface while another holds 2,000: the kernel marks many dumps as
 // interrupted. The answer must still hold every address of the quiet interface, never none and never
 // loopback in their place.

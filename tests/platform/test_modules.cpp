@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -287,6 +290,60 @@ TEST_F(Modules, TrustedFileThatIsNoModuleFails) {
     EXPECT_EQ(got.failure.rfind("the module " + (d / "bin/libiphlpapi.so").string() + " could not be loaded (", 0), 0u)
         << got.failure;
     EXPECT_EQ(got.passed, "");
+}
+
+// A program lying directly in "/" (here the root of a new file-system tree, entered with chroot in a
+// private mount namespace) looks for its module in "/" itself, never in the current folder.
+TEST_F(Modules, ProgramInTheRoot) {
+    const fs::path tree = root_ / "tree";
+    for (const char* folder : {"proc", "usr", "etc", "work"})
+        fs::create_directories(tree / folder);
+    std::vector<std::string> binds = {"/usr", "/etc"};
+    for (const char* top : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"}) {
+        const fs::path real = fs::path("/") / top;
+        if (fs::is_symlink(real)) {
+            fs::create_symlink(fs::read_symlink(real), tree / top);
+        } else if (fs::is_directory(real)) {
+            fs::create_directories(tree / top);
+            binds.push_back(real.string());
+        }
+    }
+    fs::copy_file(MODULE_PROBE, tree / "probe");
+    putModule(tree / "libiphlpapi.so");
+    putModule(tree / "work/libiphlpapi.so");
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(125);
+        for (const std::string& folder : binds)
+            if (::mount(folder.c_str(), (tree / folder.substr(1)).c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+                ::_exit(124);
+        if (::mount("proc", (tree / "proc").c_str(), "proc", 0, nullptr) != 0 || ::chroot(tree.c_str()) != 0 ||
+            ::chdir("/work") != 0)
+            ::_exit(123);
+        ::execl("/probe", "/probe", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= 123 && WEXITSTATUS(status) <= 125)
+        GTEST_SKIP() << "cannot make a file-system tree of the test's own (status " << WEXITSTATUS(status) << ")";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+    EXPECT_EQ(field(output, "file"), "/libiphlpapi.so");
+    EXPECT_EQ(field(output, "passed"), "");
+    EXPECT_EQ(field(output, "failure"), "");
 }
 
 std::size_t openDescriptors() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <sys/wait.h>
 
@@ -228,6 +229,50 @@ std::vector<std::string> plainTexts(std::string format) {
     return texts;
 }
 
+// Text in a character set, in UTF-8; "<not convertible>" where iconv cannot convert all of it.
+std::string inUtf8(const std::string& charset, const std::string& text) {
+    if (charset == "UTF-8" || text.empty())
+        return text;
+    const iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return "<no converter from " + charset + ">";
+    std::string out(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    char* to = out.data();
+    std::size_t inLeft = text.size(), toLeft = out.size();
+    const bool ok = ::iconv(converter, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1);
+    ::iconv_close(converter);
+    if (!ok)
+        return "<not convertible>";
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+// Whether text is well-formed UTF-8: no sequence cut short or too long, no surrogate, nothing past U+10FFFF.
+bool validUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int more = lead < 0x80                   ? 0
+                         : lead >= 0xC2 && lead < 0xE0 ? 1
+                         : lead >= 0xE0 && lead < 0xF0 ? 2
+                         : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                       : -1;
+        if (more < 0 || i + static_cast<std::size_t>(more) >= text.size())
+            return false;
+        unsigned long c = lead & (0x7F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        if ((more == 2 && c < 0x800) || (more == 3 && c < 0x10000) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -275,7 +320,7 @@ protected:
             worker.join();
         for (std::size_t k = 0; k < sources.size(); ++k) {
             if (failures[k].empty())
-                compiled_.push_back(sources[k].name);
+                compiled_.push_back({sources[k].name, sources[k].charset, {}});
             else
                 ADD_FAILURE() << sources[k].name << ": " << failures[k];
         }
@@ -290,7 +335,7 @@ protected:
     void TearDown() override { std::setlocale(LC_TIME, savedTime_.c_str()); }
 
     static inline std::string locales_;
-    static inline std::vector<std::string> compiled_;
+    static inline std::vector<LocaleSource> compiled_; // name and character set (no source)
     std::string savedTime_;
 };
 
@@ -323,6 +368,9 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
         // Each of hour, minutes and seconds followed by a text of its own.
         {"ja_JP.UTF-8", "2010年05月13日 09時05分07秒", "2010年05月13日 21時05分07秒"},
         {"ko_KR.UTF-8", "2010년 05월 13일 09시 05분 07초", "2010년 05월 13일 21시 05분 07초"},
+        // Locales of other character sets give the same text, in UTF-8.
+        {"ja_JP.EUC-JP", "2010年05月13日 09時05分07秒", "2010年05月13日 21時05分07秒"},
+        {"ko_KR.EUC-KR", "2010년 05월 13일 09시 05분 07초", "2010년 05월 13일 21시 05분 07초"},
         // The seconds, which this time format leaves out, behind the text between hour and minutes.
         {"nb_NO.UTF-8", "13. mai 2010 kl. 09.05.07", "13. mai 2010 kl. 21.05.07"},
         // A 12-hour clock whose locale names neither morning nor afternoon.
@@ -355,14 +403,18 @@ TEST_F(Regional, TimeStampsFollowTheLocale) {
     }
 }
 
-// What is wrong with the stamp of 15 December 2026, 18:05:09 under the current time category: the
-// date must be what the C library writes for the locale's date format; the time must hold the hour,
-// minutes and seconds (in digits of either kind) and every text of the locale's time format, and
-// nothing else but the morning/afternoon text: no conversion letter left unwritten. Empty if nothing.
-std::string stampFault() {
+// What is wrong with the stamp of 15 December 2026, 18:05:09 under the current time category, whose
+// character set is charset: the stamp must be UTF-8; the date must be what the C library writes for the
+// locale's date format (in UTF-8); the time must hold the hour, minutes and seconds (in digits of either
+// kind) and every text of the locale's time format, and nothing else but the morning/afternoon text: no
+// conversion letter left unwritten. Empty if nothing.
+std::string stampFault(const std::string& charset) {
     const platform::LocalDateTime t{2026, 12, 15, 18, 5, 9, 0};
     const std::string stamp = DateTimeToStr(t, platform::UserRegionalSettings());
-    const std::string date = cWrites(::nl_langinfo(D_FMT)) + ' ';
+    if (!validUtf8(stamp))
+        return "\"" + stamp + "\" is not UTF-8";
+    auto localeWrites = [&charset](const std::string& format) { return inUtf8(charset, cWrites(format)); };
+    const std::string date = localeWrites(::nl_langinfo(D_FMT)) + ' ';
     if (stamp.compare(0, date.size(), date) != 0)
         return "\"" + stamp + "\" does not start with the date \"" + date + '"';
     std::string time = stamp.substr(date.size());
@@ -370,18 +422,20 @@ std::string stampFault() {
          {std::vector<std::string>{"%H", "%OH", "%I", "%OI", "%-I"}, {"%M", "%OM"}, {"%S", "%OS"}}) {
         bool found = false;
         for (const std::string& form : forms)
-            found = found || time.find(cWrites(form)) != std::string::npos;
+            found = found || time.find(localeWrites(form)) != std::string::npos;
         if (!found)
             return "no " + forms.front() + " in \"" + stamp + '"';
     }
-    const std::vector<std::string> texts = plainTexts(::nl_langinfo(T_FMT));
+    std::vector<std::string> texts = plainTexts(::nl_langinfo(T_FMT));
+    for (std::string& text : texts)
+        text = inUtf8(charset, text);
     for (const std::string& text : texts)
         if (time.find(trimmed(text)) == std::string::npos)
             return "no \"" + text + "\" in \"" + stamp + '"';
     for (const std::string& text : texts)
         eraseAll(time, trimmed(text));
-    const std::string am = ::nl_langinfo(AM_STR);
-    const std::string pm = ::nl_langinfo(PM_STR);
+    const std::string am = inUtf8(charset, ::nl_langinfo(AM_STR));
+    const std::string pm = inUtf8(charset, ::nl_langinfo(PM_STR));
     eraseAll(time, am.empty() && pm.empty() ? "am" : am); // a 12-hour clock without texts of its own
     eraseAll(time, am.empty() && pm.empty() ? "pm" : pm);
     static const std::regex letter("[A-Za-z%]");
@@ -392,12 +446,12 @@ std::string stampFault() {
 
 TEST_F(Regional, EveryLocaleWritesItsOwnDateAndTime) {
     std::vector<std::string> faults;
-    for (const std::string& locale : compiled_) {
-        if (locale.starts_with("C."))
+    for (const LocaleSource& locale : compiled_) {
+        if (locale.name.starts_with("C."))
             continue; // no region (the rows above)
-        ASSERT_TRUE(std::setlocale(LC_TIME, locale.c_str())) << locale;
-        if (std::string fault = stampFault(); !fault.empty())
-            faults.push_back(locale + ": " + fault);
+        ASSERT_TRUE(std::setlocale(LC_TIME, locale.name.c_str())) << locale.name;
+        if (std::string fault = stampFault(locale.charset); !fault.empty())
+            faults.push_back(locale.name + ": " + fault);
     }
     EXPECT_GT(compiled_.size(), 100u);
     std::string some;

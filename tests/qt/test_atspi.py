@@ -89,6 +89,17 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for(lambda: [n for r, n in self.names if r == "label" and n in kinds], "the comment's change")
         self.assertEqual(self.window.name, "[%s] Wenlo 1.01" % address)
 
+    def test_6_output_nobody_reads_does_not_end_the_program(self):
+        # Standard output and error on a pipe whose reader is gone, and no XDG_RUNTIME_DIR: the toolkit's
+        # warning at start-up goes nowhere, and the window shows all the same. (Python ignores SIGPIPE, which
+        # a program it starts would inherit: the program gets the usual disposition.)
+        silenced = ("import os, signal, sys; r, w = os.pipe(); os.close(r); os.dup2(w, 1); os.dup2(w, 2); "
+                    "os.environ.pop('XDG_RUNTIME_DIR', None); signal.signal(signal.SIGPIPE, signal.SIG_DFL); "
+                    "os.execv(sys.argv[1], sys.argv[1:])")
+        program = self.desktop.start([sys.executable, "-c", silenced, PROGRAM])
+        self.assertEqual(program.window().name, "Wenlo1")
+        self.assertIsNone(program.process.poll())
+
     def test_0_window_class_names_the_desktop_entry(self):
         # Before the first check, while the caption is the title.
         out = subprocess.run(["xprop", "-display", self.desktop.display, "-name", "Wenlo1", "WM_CLASS"],
