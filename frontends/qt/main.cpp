@@ -3,6 +3,8 @@
 #include "frontends/qt/wenlo1.h"
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = wenlo::AnswerCommandLine(argc, argv, stdout, stderr))
+        return *answered;
     wenlo::TApplication app(argc, argv);
     try {
         wenlo::TForm3 window;
