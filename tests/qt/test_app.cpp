@@ -1,12 +1,17 @@
 #include "frontends/qt/application.h"
 #include "fixtures/form_fixture.h"
+#include "frontends/qt/desktop.h"
 
 #include <QAccessible>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <QScopeGuard>
 
 #include <stdexcept>
 #include <vector>
@@ -148,6 +153,7 @@ private slots:
         QCOMPARE(form->objectName(), QStringLiteral("Form3"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Wenlo1"));
         QCOMPARE(form->size(), QSize(px(794), px(316)));
+        QCOMPARE(form->minimumSize(), form->size());
         QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form->font().pointSize(), 8);
         // The program's drawn icon, at the small sizes of the installed theme icons (the large ones come
@@ -201,6 +207,65 @@ private slots:
         for (QWidget* label : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->StaticText1),
                                static_cast<QWidget*>(form->MainPanel)})
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The window follows its font's text height (the layout's rule), so that a typeface standing in for
+    // Tahoma fits its boxes: nothing of the About panel or the Options panel is cut, and the kind line
+    // stays whole above the Options panel.
+    void anyFontFits_data() {
+        QTest::addColumn<bool>("tahoma");
+        QTest::newRow("Tahoma (Wine's)") << true;
+        QTest::newRow("a substitute (Tahoma missing)") << false;
+    }
+    void anyFontFits() {
+        QFETCH(bool, tahoma);
+        form.reset();
+        QFontDatabase::removeAllApplicationFonts();
+        if (tahoma)
+            InstallFallbackFonts();
+        const auto restore = qScopeGuard([] { InstallFallbackFonts(); });
+        const bool found = QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma");
+        if (found != tahoma)
+            QSKIP(tahoma ? "Wine's Tahoma (fonts-wine) is not installed" : "this system has a Tahoma of its own");
+        openForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const double scale = LayoutScale(form->font());
+        if (tahoma)
+            QCOMPARE(scale, 0.8);
+        QCOMPARE(form->size(), QSize(qRound(794 * scale), qRound(316 * scale)));
+        QCOMPARE(form->minimumSize(), form->size());
+
+        // Everything on the panels lies inside them, captions whole.
+        for (TPanel* panel : {form->AboutPanel, form->OptionsPanel, form->MainPanel}) {
+            for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+                    continue;
+                QVERIFY2(panel->contentsRect().contains(w->geometry()),
+                         qPrintable(w->objectName() + " leaves " + panel->objectName()));
+                if (auto* text = qobject_cast<QLabel*>(w)) {
+                    const QSize needed =
+                        text->wordWrap() ? QSize(w->width(), text->heightForWidth(w->width())) : text->sizeHint();
+                    QVERIFY2(needed.width() <= w->width() && needed.height() <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+                }
+                if (auto* box = qobject_cast<QCheckBox*>(w))
+                    QVERIFY2(box->sizeHint().width() <= w->width() && box->sizeHint().height() <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+                if (auto* button = qobject_cast<QPushButton*>(w)) // picture, 4 px, caption, inside the bevel
+                    QVERIFY2(button->iconSize().width() + 4 + button->fontMetrics().horizontalAdvance(button->text()) +
+                                         4 <=
+                                     w->width() &&
+                                 button->fontMetrics().height() + 4 <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+            }
+        }
+        // The kind line, with the Options panel shown below it.
+        form->Label5->SetCaption(QStringLiteral("Probably Grey (LAN)"));
+        QVERIFY(form->Label5->sizeHint().width() <= form->Label5->width());
+        QVERIFY2(form->Label5->y() + form->Label5->contentsRect().top() + form->Label5->fontMetrics().height() <=
+                     form->OptionsPanel->y(),
+                 "the Options panel covers the kind line");
+        QVERIFY(form->Label4->fontMetrics().height() <= form->Label4->height());
     }
 
     void exceptionInAHandlerIsShownAndTheProgramGoesOn() {
