@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -240,6 +241,16 @@ void TForm3::changeEvent(QEvent* event) {
         ApplyColours();
 }
 
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control took, as a dialog takes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        FormEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm3::PresentForReaders() {
     for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
@@ -249,14 +260,20 @@ void TForm3::PresentForReaders() {
     Memo1->setAccessibleName(logLabel->Caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
     static_cast<TLabel*>(Control(HostLineControl))->SetElidesName(true);
-    for (ControlId line : {HostLineControl, CommentControl})
+    for (ControlId line : {HostLineControl, CommentControl}) {
         static_cast<TLabel*>(Control(line))->SetSelectable(true);
+        // "IP: " names the host line and "Comment: " the kind (labelled-by).
+        static_cast<TLabel*>(Control(LineLabel(line)))->setBuddy(Control(line));
+    }
     static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons, and the link before the About panel's OK.
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
     QWidget::setTabOrder(Label5, Control(LinkControl));
     QWidget::setTabOrder(Control(LinkControl), Control(LinkTabsBefore));
+    // Ordered as tab stops first: an empty line then leaves the chain's stops until it shows text.
+    for (ControlId line : {HostLineControl, CommentControl})
+        UpdateLineStop(line);
 }
 
 void TForm3::BindEvents() {
@@ -272,10 +289,17 @@ void TForm3::SetCaption(const std::string& caption) {
 
 void TForm3::SetHostLine(const std::string& text) {
     Label4->SetCaption(QString::fromLocal8Bit(text));
+    UpdateLineStop(HostLineControl);
 }
 
 void TForm3::SetComment(const std::string& text) {
     Label5->SetCaption(QString::fromLocal8Bit(text));
+    UpdateLineStop(CommentControl);
+}
+
+void TForm3::UpdateLineStop(ControlId line) {
+    auto* label = static_cast<TLabel*>(Control(line));
+    label->setFocusPolicy(IsTabStopLine(line, label->Caption().isEmpty()) ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 int TForm3::LineCount() const {
@@ -332,6 +356,14 @@ void TForm3::BitBtn1Click() {
 
 void TForm3::AboutOkBtnClick() {
     RunPanelSteps(CloseAboutSteps(), ScanState, *this);
+}
+
+void TForm3::FormEscape() {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (!Control(panel)->isHidden())
+            shown = panel;
+    PressEscape(shown, ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {

@@ -48,6 +48,8 @@ public:
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
+    void FormEscape();
 
     /// A place or size of the layout in this window's logical pixels (LayoutScale of its font).
     int Scaled(int layoutPixels) const;
@@ -81,12 +83,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
     void SetColour(ControlId id, layout::FontColour colour);
     void ApplyColours();
     void ApplyLayout();
+    /// A selectable line is a tab stop while it shows text (IsTabStopLine).
+    void UpdateLineStop(ControlId line);
     /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
     void PresentForReaders();
     QWidget* CreateControl(const layout::Control& c, QWidget* parent);

@@ -142,7 +142,8 @@ private slots:
                  colour.isValid() ? colour : QApplication::palette(w).color(QPalette::Active, QPalette::WindowText));
         QCOMPARE(w->isEnabledTo(w->parentWidget()), enabled);
         QCOMPARE(!w->isHidden(), shown);
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+        // (An empty line is named by its label instead.)
+        if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && !caption.isEmpty()) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             QVERIFY(a);
             QCOMPARE(a->text(QAccessible::Name), caption);
@@ -194,16 +195,23 @@ private slots:
     }
 
     void tabOrder() {
-        QStringList chain;
-        QWidget* w = form->AboutOkBtn;
-        do {
-            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->focusPolicy() != Qt::NoFocus)
-                chain << w->objectName();
-            w = w->nextInFocusChain();
-        } while (w != form->AboutOkBtn);
-        // The blue lines can be selected from the keyboard, and the link opened.
-        QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
-                                     "BitBtn3", "Label4", "Label5", "Label7"}));
+        const auto chain = [this] {
+            QStringList names;
+            QWidget* w = form->AboutOkBtn;
+            do {
+                if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->focusPolicy() != Qt::NoFocus)
+                    names << w->objectName();
+                w = w->nextInFocusChain();
+            } while (w != form->AboutOkBtn);
+            return names;
+        };
+        // The blue lines can be selected from the keyboard, and the link opened; the kind line, empty before
+        // the first check, is no stop until it shows text.
+        QCOMPARE(chain(), (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
+                                       "BitBtn3", "Label4", "Label7"}));
+        form->SetComment("Probably Grey (LAN)");
+        QCOMPARE(chain(), (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
+                                       "BitBtn3", "Label4", "Label5", "Label7"}));
         for (QWidget* label : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->StaticText1),
                                static_cast<QWidget*>(form->MainPanel)})
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
