@@ -167,6 +167,15 @@ private slots:
             // Drawn, not blank: some pixels are opaque and some transparent (the round icon's corners).
             QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
             QCOMPARE(picture.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
+            // The small ones are drawn for their size on its pixel grid, not reduced: no pixel half covered.
+            if (size.width() <= 24) {
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const int alpha = picture.pixelColor(x, y).alpha();
+                        QVERIFY2(alpha == 0 || alpha == 255,
+                                 qPrintable(QStringLiteral("%1 px icon, pixel %2,%3").arg(size.width()).arg(x).arg(y)));
+                    }
+            }
         }
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
