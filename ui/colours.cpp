@@ -8,6 +8,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr std::uint32_t LayoutBlue = layout::clBlue.argb & 0xFFFFFF;
 
 double channel(std::uint32_t value) {
     const double c = static_cast<double>(value & 0xFF) / 255.0;
@@ -25,18 +26,42 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+std::uint32_t MixedInHue(std::uint32_t colour, double towards) {
+    const double t = std::clamp(towards < 0 ? -towards : towards, 0.0, 1.0);
+    const double target = towards < 0 ? 0.0 : 255.0;
+    std::uint32_t mixed = 0;
+    for (int shift : {16, 8, 0}) {
+        const double c = static_cast<double>((colour >> shift) & 0xFF);
+        mixed |= static_cast<std::uint32_t>(std::lround(c + (target - c) * t)) << shift;
+    }
+    return mixed;
+}
+
 std::uint32_t ReadableColour(layout::FontColour colour, const SchemeColours& scheme) {
-    const std::uint32_t face = scheme.face & 0xFFFFFF;
+    const std::uint32_t face = scheme.face & 0xFFFFFF, text = scheme.text & 0xFFFFFF, link = scheme.link & 0xFFFFFF;
     if (colour.system)
-        return scheme.text & 0xFFFFFF;
+        return text;
     const std::uint32_t own = colour.argb & 0xFFFFFF;
     const bool lightFace = ContrastRatio(face, kBlack) >= ContrastRatio(face, kWhite);
-    if (lightFace || ContrastRatio(own, face) >= ReadableContrast)
+    const bool lightScheme = lightFace && ContrastRatio(LayoutBlue, face) >= ReadableContrast;
+    if (lightScheme || ContrastRatio(own, face) >= ReadableContrast)
         return own;
-    const std::uint32_t follows = (own == kBlack ? scheme.text : scheme.link) & 0xFFFFFF;
-    if (ContrastRatio(follows, face) >= ReadableContrast)
-        return follows;
-    return kWhite; // a dark face: white reads better than black there
+    if (own == kBlack) {
+        if (ContrastRatio(text, face) >= ReadableContrast)
+            return text;
+        return lightFace ? kBlack : kWhite;
+    }
+    if (own == LayoutBlue && link != text && ContrastRatio(link, face) >= ReadableContrast)
+        return link;
+    // The least step towards white (on a dark face) or black (on a light one) that reads.
+    constexpr int Steps = 255;
+    std::uint32_t shifted = own;
+    for (int step = 1; step <= Steps; ++step) {
+        shifted = MixedInHue(own, (lightFace ? -1.0 : 1.0) * step / Steps);
+        if (ContrastRatio(shifted, face) >= ReadableContrast && shifted != text)
+            break;
+    }
+    return shifted;
 }
 
 } // namespace wenlo

@@ -13,6 +13,12 @@ constexpr PanelStep kOpenOptions[] = {
 constexpr PanelStep kCloseOptions[] = {
     {StoreOptions}, {Pause}, {Leave, OptionsPanel}, {Enter, MainPanel}, {Focus, BitBtn2},
 };
+constexpr PanelStep kCancelOptions[] = {
+    {Pause},
+    {Leave, OptionsPanel},
+    {Enter, MainPanel},
+    {Focus, BitBtn2},
+};
 constexpr PanelStep kOpenAbout[] = {
     {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, AboutPanel}, {Focus, AboutOkBtn},
 };
@@ -33,6 +39,19 @@ std::span<const PanelStep> OpenAboutSteps() {
 }
 std::span<const PanelStep> CloseAboutSteps() {
     return kCloseAbout;
+}
+std::span<const PanelStep> CancelOptionsSteps() {
+    return kCancelOptions;
+}
+std::span<const PanelStep> EscapeSteps(ControlId shownPanel) {
+    switch (shownPanel) {
+    case OptionsPanel:
+        return kCancelOptions;
+    case AboutPanel:
+        return kCloseAbout;
+    default:
+        return {};
+    }
 }
 
 } // namespace wenlo

@@ -33,5 +33,11 @@ std::span<const PanelStep> CloseOptionsSteps();
 std::span<const PanelStep> OpenAboutSteps();
 /// The About panel's OK (AboutOkBtn): back to the main panel; the timer runs again.
 std::span<const PanelStep> CloseAboutSteps();
+/// Escape on the Options panel, as a dialog's Cancel: back to the main panel as its OK goes, but the
+/// boxes are not stored (tracking, beeping and START's caption stay as they were).
+std::span<const PanelStep> CancelOptionsSteps();
+/// What Escape does where shownPanel is the panel shown: leaves the Options panel as Cancel and the About
+/// panel as its OK does; nothing on the main panel.
+std::span<const PanelStep> EscapeSteps(ControlId shownPanel);
 
 } // namespace wenlo

@@ -21,6 +21,17 @@ inline constexpr bool IsSelectableLine(ControlId id) {
     return id == HostLineControl || id == CommentControl;
 }
 
+/// The label that names each line for screen readers: "IP: " the host line, "Comment: " the kind.
+inline constexpr ControlId LineLabel(ControlId line) {
+    return line == HostLineControl ? ControlId::Label1 : line == CommentControl ? ControlId::Label2 : ControlId::Form;
+}
+
+/// Whether a selectable line showing text is a tab stop: an empty line (the kind before the first check)
+/// is none, since it would be a stop with nothing to read.
+inline constexpr bool IsTabStopLine(ControlId id, bool empty) {
+    return IsSelectableLine(id) && !empty;
+}
+
 /// The About panel's link: a link for screen readers, a tab stop just before the About panel's OK, pressed
 /// by Enter and Space as by the mouse.
 inline constexpr ControlId LinkControl = ControlId::Label7;

@@ -3,6 +3,11 @@
 #include "frontends/qt/desktop.h"
 
 #include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace wenlo {
 
@@ -22,10 +27,77 @@ ProgramNameOnly& programNameOnly(int argc, char** argv) {
     return line;
 }
 
+constexpr const char* kUsage = "Usage: wenlo [--help | --version]\n"
+                               "Shows the computer's IPv4 address and reports its network adapters in a window.\n"
+                               "  -h, --help     print this help and exit\n"
+                               "      --version  print the version and exit\n";
+
+// What the window system's plugins said while the application object looked for a display.
+QStringList& displayAttempts() {
+    static QStringList attempts;
+    return attempts;
+}
+
+// Qt ends a program that finds no display with an abort and a hint to reinstall it; this one says what
+// it tried and ends with exit code 1.
+void watchDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool platform = context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0;
+    if (type == QtFatalMsg) {
+        QString tried = displayAttempts().join(QLatin1String("; "));
+        if (tried.isEmpty())
+            tried = message.trimmed();
+        std::fprintf(stderr, "wenlo: cannot open display (tried: %s)\n", tried.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (platform && type != QtDebugMsg && type != QtInfoMsg) {
+        QString said = message.trimmed();
+        if (said.endsWith(QLatin1String("display")))
+            said += QLatin1String(" (none named)");
+        if (!said.isEmpty())
+            said[0] = said[0].toLower();
+        displayAttempts() << said;
+    }
+    if (type != QtDebugMsg && type != QtInfoMsg && !platform)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+int& watchingDisplay(int& argc) {
+    qInstallMessageHandler(watchDisplay);
+    return argc;
+}
+
 } // namespace
 
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    if (argc <= 1 || !argv)
+        return std::nullopt;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg != "--version") {
+            if (arg.size() > 1 && arg[0] == '-')
+                std::fprintf(err, "wenlo: unrecognized option '%s'\n", argv[i]);
+            else
+                std::fprintf(err, "wenlo: unexpected argument '%s'\n", argv[i] ? argv[i] : "");
+            std::fputs(kUsage, err);
+            return 2;
+        }
+    }
+    if (help)
+        std::fputs(kUsage, out);
+    else
+        std::fprintf(out, "%s %s\n", ProductName, ProductVersion);
+    return 0;
+}
+
 TApplication::TApplication(int argc, char** argv)
-    : QApplication(programNameOnly(argc, argv).argc, programNameOnly(argc, argv).argv) {
+    : QApplication(watchingDisplay(programNameOnly(argc, argv).argc), programNameOnly(argc, argv).argv) {
+    // A display is open: messages go their usual way again.
+    qInstallMessageHandler(nullptr);
+    displayAttempts().clear();
     // The X11 window class is the application's name; the Wayland app id is the desktop file's name.
     setApplicationName(QString::fromLatin1(ApplicationId));
     setDesktopFileName(QString::fromLatin1(ApplicationId));

@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
     // Output nobody reads (a closed pipe) is no reason to end: a write to it just fails.
     std::signal(SIGPIPE, SIG_IGN);
+    if (const std::optional<int> answered = wenlo::AnswerCommandLine(argc, argv, stdout, stderr))
+        return *answered;
     wenlo::TApplication app(argc, argv);
     try {
         wenlo::TForm3 window;

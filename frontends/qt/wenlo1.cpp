@@ -14,6 +14,9 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -25,10 +28,8 @@ namespace wenlo {
 
 namespace {
 
-/// Layout pixels (120 px/in) in Qt's logical pixels (96 px/in).
-constexpr int px(int layoutPixels) {
-    return (layoutPixels * 4 + (layoutPixels >= 0 ? 2 : -2)) / 5;
-}
+/// Text height per em of Tahoma's lines as Qt lays them out (its typographic ascent and descent).
+constexpr double TahomaTextHeightPerEm = (1566.0 + 423.0) / 2048.0;
 
 QFont makeFont(const layout::Font& f) {
     QFont font(QString::fromLatin1(f.family));
@@ -48,33 +49,33 @@ QString captionOf(const layout::Control& c) {
     return c.caption ? QString::fromLatin1(c.caption) : QString();
 }
 
-template <class T> T* make(const layout::Control& c, QWidget* parent);
+template <class T> T* make(const layout::Control& c, QWidget* parent, double scale);
 
-template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent) {
+template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent, double) {
     return new TPanel(parent);
 }
-template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent) {
+template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent, double) {
     auto* label = new TLabel(parent);
     label->SetCaption(captionOf(c));
     return label;
 }
-template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent) {
+template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent, double) {
     auto* text = new TStaticText(parent);
     text->setText(captionOf(c));
     text->setWordWrap(!c.autoSize);
     return text;
 }
-template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent) {
+template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent, double) {
     return new TMemo(parent);
 }
-template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent) {
+template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent, double scale) {
     auto* button = new TBitBtn(parent);
     button->setText(captionOf(c));
     if (c.picture.key)
-        button->SetGlyph(Picture(c.picture.key), c.picture.count, px(c.picture.side));
+        button->SetGlyph(Picture(c.picture.key), c.picture.count, qRound(c.picture.side * scale));
     return button;
 }
-template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent) {
+template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent, double) {
     auto* box = new TCheckBox(parent);
     box->setText(captionOf(c));
     return box;
@@ -121,6 +122,19 @@ const std::function<void(TForm3&)> kEventBindings[] = {
 
 } // namespace
 
+double LayoutScale(const QFont& windowFont) {
+    // The layout's pixels are 120 px/in with Tahoma's text height of 16 px: 96/120 in Qt's logical pixels.
+    constexpr double layoutToLogical = 96.0 / 120.0;
+    if (QFontInfo(windowFont).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0)
+        return layoutToLogical;
+    // Another typeface stands in for Tahoma: the layout grows or shrinks with its text height against
+    // Tahoma's at the same size, measured large, where no pixel rounds.
+    QFont large = windowFont;
+    large.setPixelSize(2048);
+    const double perEm = QFontMetricsF(large).height() / 2048.0;
+    return perEm > 0 ? layoutToLogical * perEm / TahomaTextHeightPerEm : layoutToLogical;
+}
+
 TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     static const bool accessibleWindow = [] {
         QAccessible::installFactory(windowAccessibleFactory);
@@ -136,6 +150,10 @@ TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(
 
 TForm3::~TForm3() {
     FormDestroy();
+}
+
+int TForm3::Scaled(int layoutPixels) const {
+    return qRound(layoutPixels * scale_);
 }
 
 Context TForm3::MakeContext() {
@@ -159,7 +177,7 @@ QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
     switch (c.id) {
 #define WENLO_CREATE_CONTROL(name, kind)                                                                               \
     case ControlId::name:                                                                                              \
-        return name = make<T##kind>(c, parent);
+        return name = make<T##kind>(c, parent, scale_);
         WENLO_CONTROLS(WENLO_CREATE_CONTROL)
 #undef WENLO_CREATE_CONTROL
     case ControlId::Form:
@@ -175,7 +193,10 @@ void TForm3::ApplyLayout() {
     // The program's icon, drawn after the layout's 32 × 32 picture, in every size the desktop may ask for.
     setWindowIcon(ProgramIcon(f.icon));
     setFont(makeFont(f.font));
-    resize(px(f.clientWidth), px(f.clientHeight));
+    scale_ = LayoutScale(font());
+    resize(Scaled(f.clientWidth), Scaled(f.clientHeight));
+    // Smaller, the window would cut its controls off.
+    setMinimumSize(size());
 
     struct Focusable {
         int panelOrder;
@@ -196,7 +217,7 @@ void TForm3::ApplyLayout() {
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
         w->setFont(makeFont(c.font));
         SetColour(c.id, c.font.colour);
-        w->setGeometry(px(c.box.left), px(c.box.top), px(c.box.width), px(c.box.height));
+        w->setGeometry(Scaled(c.box.left), Scaled(c.box.top), Scaled(c.box.width), Scaled(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
             label->SetAutoSize(c.autoSize); // sizes the label to its caption when on
         else if (c.autoSize)
@@ -247,6 +268,16 @@ void TForm3::changeEvent(QEvent* event) {
         ApplyColours();
 }
 
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control took, as a dialog takes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        FormEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm3::PresentForReaders() {
     for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
@@ -256,13 +287,19 @@ void TForm3::PresentForReaders() {
     Memo1->setAccessibleName(logLabel->Caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
     static_cast<TLabel*>(Control(HostLineControl))->SetElidesName(true);
-    for (ControlId line : {HostLineControl, CommentControl})
+    for (ControlId line : {HostLineControl, CommentControl}) {
         static_cast<TLabel*>(Control(line))->SetSelectable(true);
+        // "IP: " names the host line and "Comment: " the kind (labelled-by).
+        static_cast<TLabel*>(Control(LineLabel(line)))->setBuddy(Control(line));
+    }
     static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
     // Tab reaches the two blue lines after the main panel's buttons (the link has its place in the About
     // panel's order, ApplyLayout).
     QWidget::setTabOrder(BitBtn3, Label4);
     QWidget::setTabOrder(Label4, Label5);
+    // Ordered as tab stops first: an empty line then leaves the chain's stops until it shows text.
+    for (ControlId line : {HostLineControl, CommentControl})
+        UpdateLineStop(line);
 }
 
 void TForm3::BindEvents() {
@@ -278,10 +315,17 @@ void TForm3::SetCaption(const std::string& caption) {
 
 void TForm3::SetHostLine(const std::string& text) {
     Label4->SetCaption(QString::fromLocal8Bit(text));
+    UpdateLineStop(HostLineControl);
 }
 
 void TForm3::SetComment(const std::string& text) {
     Label5->SetCaption(QString::fromLocal8Bit(text));
+    UpdateLineStop(CommentControl);
+}
+
+void TForm3::UpdateLineStop(ControlId line) {
+    auto* label = static_cast<TLabel*>(Control(line));
+    label->setFocusPolicy(IsTabStopLine(line, label->Caption().isEmpty()) ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 int TForm3::LineCount() const {
@@ -338,6 +382,14 @@ void TForm3::BitBtn1Click() {
 
 void TForm3::AboutOkBtnClick() {
     RunPanelSteps(CloseAboutSteps(), ScanState, *this);
+}
+
+void TForm3::FormEscape() {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (!Control(panel)->isHidden())
+            shown = panel;
+    PressEscape(shown, ScanState, *this);
 }
 
 void TForm3::Label7MouseDown() {

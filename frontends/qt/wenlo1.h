@@ -18,6 +18,11 @@
 
 namespace wenlo {
 
+/// Layout pixels (120 px/in, the window font's text height 16 px) in Qt's logical pixels for a window
+/// whose font is windowFont: 96/120 with the layout's Tahoma, and in proportion to the text height of a
+/// typeface that stands in for it. The window's minimum size is its layout's at that scale.
+double LayoutScale(const QFont& windowFont);
+
 class TForm3 : public QWidget, public AddressView, public LogView, public FrontEnd {
     Q_OBJECT
 public:
@@ -43,6 +48,11 @@ public:
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
+    void FormEscape();
+
+    /// A place or size of the layout in this window's logical pixels (LayoutScale of its font).
+    int Scaled(int layoutPixels) const;
 
     /// The control with that id (the window itself for ControlId::Form).
     QWidget* Control(ControlId id) const;
@@ -73,12 +83,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
     void SetColour(ControlId id, layout::FontColour colour);
     void ApplyColours();
     void ApplyLayout();
+    /// A selectable line is a tab stop while it shows text (IsTabStopLine).
+    void UpdateLineStop(ControlId line);
     /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
     void PresentForReaders();
     QWidget* CreateControl(const layout::Control& c, QWidget* parent);
@@ -86,6 +99,7 @@ private:
 
     Services services_;
     platform::RegionalSettings regional_;
+    double scale_ = 0.8;
     /// Each control's text colour as the layout (or a press on the link) gives it.
     std::array<layout::FontColour, ControlCount> colours_{};
 };

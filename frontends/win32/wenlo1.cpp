@@ -351,8 +351,12 @@ void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
 void TForm3::OrderTabStops() {
     // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
     // goes from START to them and then round to the log.
-    for (ControlId line : {HostLineControl, CommentControl})
-        SetWindowPos(Control(line)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Each line follows its label ("IP: ", "Comment: "), which names it for screen readers.
+    for (ControlId line : {HostLineControl, CommentControl}) {
+        for (ControlId moved : {LineLabel(line), line})
+            SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        UpdateLineStop(line);
+    }
     for (const layout::Control& panel : layout::controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -558,6 +562,11 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PressFocused();
             return 0;
         }
+        if (id == IDCANCEL && lParam == 0) {
+            // Escape, from the dialog manager.
+            Invoke(&TForm3::FormEscape);
+            return 0;
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const ClickBinding& b : kClickBindings) {
                 if (id == ChildId(b.control)) {
@@ -582,6 +591,13 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (Timer1 && Timer1->HandleTimerMessage(wParam))
             return 0;
         break;
+    case WM_GETMINMAXINFO: {
+        // Smaller than its layout at the scale in force, the window would cut its controls off.
+        const SIZE least = FrameSize(scale_);
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = POINT{least.cx, least.cy};
+        return 0;
+    }
     case WM_GETDPISCALEDSIZE: {
         // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
         const layout::FormRow& f = layout::form();
@@ -661,6 +677,7 @@ void TForm3::SetHostLine(const std::string& text) {
         return; // the same line again is no news
     hostLine_ = text;
     ShowHostLine();
+    UpdateLineStop(HostLineControl);
     HWND line = Control(HostLineControl)->Handle();
     if (tooltip_) {
         TOOLINFOA tool = HostLineTool();
@@ -680,7 +697,16 @@ void TForm3::SetComment(const std::string& text) {
     comment_ = text;
     HWND line = Control(CommentControl)->Handle();
     SetWindowTextA(line, text.c_str());
+    UpdateLineStop(CommentControl);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TForm3::UpdateLineStop(ControlId line) {
+    HWND control = Control(line)->Handle();
+    const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+    const bool stop = IsTabStopLine(line, GetWindowTextLengthW(control) == 0);
+    if (((style & WS_TABSTOP) != 0) != stop)
+        SetWindowLongPtrA(control, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
 }
 
 void TForm3::AddHostLineTip() {
@@ -763,6 +789,14 @@ void TForm3::Timer1Timer() {
 
 void TForm3::BitBtn2Click() {
     RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
+}
+
+void TForm3::FormEscape() {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (Control(panel)->Visible())
+            shown = panel;
+    PressEscape(shown, ScanState, *this);
 }
 
 void TForm3::BitBtn4Click() {

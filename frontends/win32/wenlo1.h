@@ -68,6 +68,8 @@ public:
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
+    void FormEscape();
 
     HWND Handle() const {
         return handle_;
@@ -115,6 +117,8 @@ private:
 
     void CreateControl(const layout::Control& c);
     void OrderTabStops();
+    /// A selectable line is a tab stop while it shows text (IsTabStopLine).
+    void UpdateLineStop(ControlId line);
     /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
     /// with fonts and pictures made for it.
     void LayOut(int pixelsPerInch);

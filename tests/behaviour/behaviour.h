@@ -15,7 +15,7 @@
 
 namespace wenlo::test {
 
-enum class Key { Enter, Space, Tab, BackTab };
+enum class Key { Enter, Space, Tab, BackTab, Escape };
 
 /// A colour scheme: a light face (the layout's colours stay as they are) or a dark one (high contrast).
 enum class Scheme { Light, Dark };

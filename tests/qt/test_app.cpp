@@ -1,12 +1,17 @@
 #include "frontends/qt/application.h"
 #include "fixtures/form_fixture.h"
+#include "frontends/qt/desktop.h"
 
 #include <QAccessible>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <QScopeGuard>
 
 #include <stdexcept>
 #include <vector>
@@ -137,7 +142,8 @@ private slots:
                  colour.isValid() ? colour : QApplication::palette(w).color(QPalette::Active, QPalette::WindowText));
         QCOMPARE(w->isEnabledTo(w->parentWidget()), enabled);
         QCOMPARE(!w->isHidden(), shown);
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+        // (An empty line is named by its label instead.)
+        if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && !caption.isEmpty()) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             QVERIFY(a);
             QCOMPARE(a->text(QAccessible::Name), caption);
@@ -148,6 +154,7 @@ private slots:
         QCOMPARE(form->objectName(), QStringLiteral("Form3"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Wenlo1"));
         QCOMPARE(form->size(), QSize(px(794), px(316)));
+        QCOMPARE(form->minimumSize(), form->size());
         QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form->font().pointSize(), 8);
         // The program's drawn icon, at the small sizes of the installed theme icons (the large ones come
@@ -160,6 +167,15 @@ private slots:
             // Drawn, not blank: some pixels are opaque and some transparent (the round icon's corners).
             QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
             QCOMPARE(picture.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
+            // The small ones are drawn for their size on its pixel grid, not reduced: no pixel half covered.
+            if (size.width() <= 24) {
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const int alpha = picture.pixelColor(x, y).alpha();
+                        QVERIFY2(alpha == 0 || alpha == 255,
+                                 qPrintable(QStringLiteral("%1 px icon, pixel %2,%3").arg(size.width()).arg(x).arg(y)));
+                    }
+            }
         }
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
@@ -188,19 +204,85 @@ private slots:
     }
 
     void tabOrder() {
-        QStringList chain;
-        QWidget* w = form->AboutOkBtn;
-        do {
-            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->focusPolicy() != Qt::NoFocus)
-                chain << w->objectName();
-            w = w->nextInFocusChain();
-        } while (w != form->AboutOkBtn);
-        // The blue lines can be selected from the keyboard, and the link opened.
-        QCOMPARE(chain, (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
-                                     "BitBtn3", "Label4", "Label5", "Label7"}));
+        const auto chain = [this] {
+            QStringList names;
+            QWidget* w = form->AboutOkBtn;
+            do {
+                if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->focusPolicy() != Qt::NoFocus)
+                    names << w->objectName();
+                w = w->nextInFocusChain();
+            } while (w != form->AboutOkBtn);
+            return names;
+        };
+        // The blue lines can be selected from the keyboard, and the link opened; the kind line, empty before
+        // the first check, is no stop until it shows text.
+        QCOMPARE(chain(), (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
+                                       "BitBtn3", "Label4", "Label7"}));
+        form->SetComment("Probably Grey (LAN)");
+        QCOMPARE(chain(), (QStringList{"AboutOkBtn", "BitBtn4", "CheckBox1", "CheckBox2", "Memo1", "BitBtn1", "BitBtn2",
+                                       "BitBtn3", "Label4", "Label5", "Label7"}));
         for (QWidget* label : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->StaticText1),
                                static_cast<QWidget*>(form->MainPanel)})
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The window follows its font's text height (the layout's rule), so that a typeface standing in for
+    // Tahoma fits its boxes: nothing of the About panel or the Options panel is cut, and the kind line
+    // stays whole above the Options panel.
+    void anyFontFits_data() {
+        QTest::addColumn<bool>("tahoma");
+        QTest::newRow("Tahoma (Wine's)") << true;
+        QTest::newRow("a substitute (Tahoma missing)") << false;
+    }
+    void anyFontFits() {
+        QFETCH(bool, tahoma);
+        form.reset();
+        QFontDatabase::removeAllApplicationFonts();
+        if (tahoma)
+            InstallFallbackFonts();
+        const auto restore = qScopeGuard([] { InstallFallbackFonts(); });
+        const bool found = QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma");
+        if (found != tahoma)
+            QSKIP(tahoma ? "Wine's Tahoma (fonts-wine) is not installed" : "this system has a Tahoma of its own");
+        openForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const double scale = LayoutScale(form->font());
+        if (tahoma)
+            QCOMPARE(scale, 0.8);
+        QCOMPARE(form->size(), QSize(qRound(794 * scale), qRound(316 * scale)));
+        QCOMPARE(form->minimumSize(), form->size());
+
+        // Everything on the panels lies inside them, captions whole.
+        for (TPanel* panel : {form->AboutPanel, form->OptionsPanel, form->MainPanel}) {
+            for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+                    continue;
+                QVERIFY2(panel->contentsRect().contains(w->geometry()),
+                         qPrintable(w->objectName() + " leaves " + panel->objectName()));
+                if (auto* text = qobject_cast<QLabel*>(w)) {
+                    const QSize needed =
+                        text->wordWrap() ? QSize(w->width(), text->heightForWidth(w->width())) : text->sizeHint();
+                    QVERIFY2(needed.width() <= w->width() && needed.height() <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+                }
+                if (auto* box = qobject_cast<QCheckBox*>(w))
+                    QVERIFY2(box->sizeHint().width() <= w->width() && box->sizeHint().height() <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+                if (auto* button = qobject_cast<QPushButton*>(w)) // picture, 4 px, caption, inside the bevel
+                    QVERIFY2(button->iconSize().width() + 4 + button->fontMetrics().horizontalAdvance(button->text()) +
+                                         4 <=
+                                     w->width() &&
+                                 button->fontMetrics().height() + 4 <= w->height(),
+                             qPrintable(w->objectName() + " is cut"));
+            }
+        }
+        // The kind line, with the Options panel shown below it.
+        form->Label5->SetCaption(QStringLiteral("Probably Grey (LAN)"));
+        QVERIFY(form->Label5->sizeHint().width() <= form->Label5->width());
+        QVERIFY2(form->Label5->y() + form->Label5->contentsRect().top() + form->Label5->fontMetrics().height() <=
+                     form->OptionsPanel->y(),
+                 "the Options panel covers the kind line");
+        QVERIFY(form->Label4->fontMetrics().height() <= form->Label4->height());
     }
 
     void exceptionInAHandlerIsShownAndTheProgramGoesOn() {

@@ -60,6 +60,16 @@ class ScreenReaderTest(unittest.TestCase):
         host = find(self.window, "label", "Not  Defined")
         self.assertTrue(host.getState().contains(pyatspi.STATE_FOCUSABLE))
 
+    def test_4_blue_lines_are_labelled_by_ip_and_comment(self):
+        # Before the first check the kind line is empty: it takes its name from its label.
+        labelled = {}
+        for label in pyatspi.utils.findAllDescendants(self.window, lambda a: a.getRoleName() == "label"):
+            for r in label.getRelationSet():
+                if r.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                    labelled[label.name] = r.getTarget(0).name
+        self.assertEqual(labelled.get("Not  Defined"), "IP: ")
+        self.assertEqual(labelled.get("Comment: "), "Comment: ")
+
     def test_5_address_and_kind_are_announced_when_they_change(self):
         # The program sends events once it has learnt that someone listens: go to the About panel and
         # back until it announces the panel it shows. A button offers its action only while its panel is

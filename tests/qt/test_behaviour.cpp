@@ -112,6 +112,9 @@ public:
         case Key::BackTab:
             QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
             break;
+        case Key::Escape:
+            QTest::keyClick(target, Qt::Key_Escape);
+            break;
         }
         settle();
     }

@@ -1,5 +1,7 @@
 #include "fixtures/form_fixture.h"
+#include "frontends/qt/desktop.h"
 
+#include <QFontInfo>
 #include <QTest>
 #include <QWindow>
 
@@ -9,6 +11,12 @@ using namespace wenlo::test;
 class ScaleTest : public QObject {
     Q_OBJECT
 private slots:
+    // With the layout's typeface, as the program installs it.
+    void initTestCase() {
+        InstallFallbackFonts();
+        if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() != QLatin1String("Tahoma"))
+            QSKIP("Tahoma is missing (Wine's copy comes with fonts-wine)");
+    }
     void clientAreaIs794By316DevicePixels() {
         QCOMPARE(qApp->devicePixelRatio(), 1.25);
         FakeHost host;

@@ -131,7 +131,10 @@ public:
     }
     void Press(Key key) override {
         HWND target = GetFocus();
-        const WPARAM vk = key == Key::Enter ? VK_RETURN : key == Key::Space ? VK_SPACE : VK_TAB;
+        const WPARAM vk = key == Key::Enter    ? VK_RETURN
+                          : key == Key::Space  ? VK_SPACE
+                          : key == Key::Escape ? VK_ESCAPE
+                                               : VK_TAB;
         BYTE keys[256] = {};
         GetKeyboardState(keys);
         if (key == Key::BackTab) {

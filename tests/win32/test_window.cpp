@@ -336,8 +336,11 @@ TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
     EXPECT_EQ(tabFrom(ControlId::Memo1), h(ControlId::BitBtn1));
     EXPECT_EQ(tabFrom(ControlId::BitBtn1), h(ControlId::BitBtn2));
     EXPECT_EQ(tabFrom(ControlId::BitBtn2), h(ControlId::BitBtn3));
-    // After START, the two lines that can be copied, then round to the log.
+    // After START, the two lines that can be copied, then round to the log; the kind, empty before the
+    // first check, is no stop until it shows text.
     EXPECT_EQ(tabFrom(ControlId::BitBtn3), h(ControlId::Label4));
+    EXPECT_EQ(tabFrom(ControlId::Label4), h(ControlId::Memo1));
+    form->SetComment("Probably Grey (LAN)");
     EXPECT_EQ(tabFrom(ControlId::Label4), h(ControlId::Label5));
     EXPECT_EQ(tabFrom(ControlId::Label5), h(ControlId::Memo1));
 
@@ -804,6 +807,11 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
         EXPECT_EQ(now.right, suggested.right);
         EXPECT_EQ(now.bottom, suggested.bottom);
         expectWholeLayout(*form);
+        // The window cannot be made smaller than its layout at this scale.
+        MINMAXINFO limits{};
+        SendMessageA(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, size.cx);
+        EXPECT_EQ(limits.ptMinTrackSize.y, size.cy);
         // As a line set at this scale shows it.
         const std::string shown = windowText(h(HostLineControl));
         form->SetHostLine("");
