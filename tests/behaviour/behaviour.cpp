@@ -157,7 +157,10 @@ const std::vector<Row> kRows = {
       read(Act::Readable, Label5), read(Act::Readable, Label7), scheme(Scheme::Light),
       read(Act::ExactColour, Label1, "", 0x000000), read(Act::ExactColour, Label4, "", 0x0000FF)}},
     {"t. Tab goes from START through the two blue lines and round to the log; on the About panel to the link",
-     {click(BitBtn2),      click(BitBtn4),  focus(BitBtn2),      press(Key::Tab),     focus(BitBtn3),
+     {// Before the first check the kind line is empty and no stop.
+      click(BitBtn2),      click(BitBtn4),  focus(BitBtn2),      press(Key::Tab),     focus(BitBtn3),
+      press(Key::Tab),     focus(Label4),   press(Key::Tab),     focus(Memo1),        click(BitBtn3),
+      click(BitBtn2),      click(BitBtn4),  focus(BitBtn2),      press(Key::Tab),     focus(BitBtn3),
       press(Key::Tab),     focus(Label4),   press(Key::Tab),     focus(Label5),       press(Key::Tab),
       focus(Memo1),        press(Key::Tab), focus(BitBtn1),      press(Key::BackTab), focus(Memo1),
       press(Key::BackTab), focus(Label5),   press(Key::BackTab), focus(Label4),       press(Key::BackTab),
