@@ -248,10 +248,40 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     // The log runs for days; an undo history would keep every removed line alive.
     setUndoRedoEnabled(false);
+    HideSelectionWithoutFocus();
+}
+
+void TMemo::HideSelectionWithoutFocus() {
+    // Without the focus the text control paints the selection in the inactive colours: those of the text.
+    QPalette p = palette();
+    const QBrush base = p.brush(QPalette::Inactive, QPalette::Base);
+    const QBrush text = p.brush(QPalette::Inactive, QPalette::Text);
+    if (p.brush(QPalette::Inactive, QPalette::Highlight) == base &&
+        p.brush(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, base);
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText, text);
+    setPalette(p);
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    Flush();
+    QTextCursor c = textCursor();
+    const QTextBlock first = firstVisibleBlock();
+    if (!c.hasSelection() && first.isValid()) {
+        const int last = cursorForPosition(QPoint(0, viewport()->height() - 1)).blockNumber();
+        if (c.blockNumber() < first.blockNumber() || c.blockNumber() > last) {
+            c.setPosition(first.position());
+            setTextCursor(c);
+        }
+    }
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void TMemo::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        HideSelectionWithoutFocus();
     if (event->type() == QEvent::FontChange && !(font().styleStrategy() & QFont::PreferNoShaping)) {
         // Log lines are plain text: laying them out needs no shaping, which is most of an append's cost.
         QFont plain = font();
@@ -285,7 +315,11 @@ QString TMemo::Line(int index) const {
 }
 
 void TMemo::AddLine(const QString& text) {
-    pending_.append(text);
+    AddLines({text});
+}
+
+void TMemo::AddLines(const QStringList& lines) {
+    pending_.append(lines);
     if (!flushPosted_) {
         flushPosted_ = true;
         QMetaObject::invokeMethod(

@@ -89,6 +89,9 @@ public:
     QString Line(int index) const;
     /// Appends one line at the end; the view follows when it was showing the end.
     void AddLine(const QString& text);
+    /// Appends lines at the end, in order, as one edit (with the lines added before them since the last
+    /// flush): the reader's place is kept once for all of them.
+    void AddLines(const QStringList& lines);
     /// Removes count lines starting at line first (those that exist).
     void DeleteLines(int first, int count);
     /// Puts the lines added since the last call into the document.
@@ -97,8 +100,14 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    /// The focus selects nothing: the caret stays at the reader's place (their selection, or with none a
+    /// caret out of view goes to the first line in view).
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    /// Like any edit box of the desktop, the log draws its selection only while it has the focus.
+    void HideSelectionWithoutFocus();
+
     struct ReaderPlace {
         bool following; // the view showed the end
         int top;        // the first line in view

@@ -137,19 +137,43 @@ void TPanel::SetAccessibleName(HWND panel, const char* name) {
 
 namespace {
 
-// The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
+LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessageA(w, message, wParam, lParam);
+}
+
+// Where the focus finds the log, the caret stands at the reader's place: the reader's selection as it is,
+// or, with none, a caret out of view goes to the start of the first line in view.
+void caretToReadersPlace(HWND memo) {
+    DWORD anchor = 0, caret = 0;
+    send(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    if (anchor != caret)
+        return;
+    RECT client;
+    GetClientRect(memo, &client);
+    const auto line = static_cast<int>(send(memo, EM_LINEFROMCHAR, caret));
+    const auto first = static_cast<int>(send(memo, EM_GETFIRSTVISIBLELINE));
+    const LRESULT bottom = send(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, std::max<LONG>(0, client.bottom - 1)));
+    const int last = std::max<int>(first, HIWORD(bottom));
+    if (line >= first && line <= last)
+        return;
+    const LRESULT start = send(memo, EM_LINEINDEX, static_cast<WPARAM>(first));
+    if (start >= 0)
+        send(memo, EM_SETSEL, static_cast<WPARAM>(start), start);
+}
+
+// The log takes Enter but not Tab: Tab moves the focus on, as from any other control. Tabbing into it
+// selects nothing (no DLGC_HASSETSEL, with which the dialog manager would select the whole log).
 LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_SETFOCUS)
+        caretToReadersPlace(memo);
     const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
     if (message == WM_GETDLGCODE) {
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
-            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
+        return result & ~DLGC_HASSETSEL;
     }
     return result;
-}
-
-LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return SendMessageA(w, message, wParam, lParam);
 }
 
 void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& text) {
@@ -188,21 +212,32 @@ std::string TMemo::Line(int index) const {
 }
 
 void TMemo::AddLine(const std::string& text) {
+    AddLines({text});
+}
+
+void TMemo::AddLines(const std::vector<std::string>& texts) {
+    if (texts.empty())
+        return;
     const int count = LineCount();
     const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
     const ReaderPlace place = CurrentReaderPlace();
+    std::string added;
     if (lineStart >= 0) {
-        // The empty line after the last break (or the empty control): the text and its break go there.
-        replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
+        // The empty line after the last break (or the empty control): the texts, each with its break, go there.
+        for (const std::string& text : texts)
+            added += text + "\r\n";
+        replaceSelection(Handle(), lineStart, lineStart, added);
         Restore(place);
         return;
     }
-    // The last line has no break (the user typed it): a break first, then the text.
+    // The last line has no break (the user typed it): a break before each text.
     const LRESULT lastStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count - 1));
     if (lastStart < 0)
         return;
     const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
-    replaceSelection(Handle(), end, end, "\r\n" + text);
+    for (const std::string& text : texts)
+        added += "\r\n" + text;
+    replaceSelection(Handle(), end, end, added);
     Restore(place);
 }
 

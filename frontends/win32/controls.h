@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wenlo {
 
@@ -73,6 +74,9 @@ public:
     std::string Line(int index) const;
     /// One new last line: after the last line's break, or after a break added to a last line without one.
     void AddLine(const std::string& text);
+    /// New last lines, in order, in one replacement of the control's text: the reader's place is read
+    /// once before and put back once after.
+    void AddLines(const std::vector<std::string>& texts);
     /// Removes count lines from line first on (those that exist) with their line breaks, in one edit.
     void DeleteLines(int first, int count);
 

@@ -252,8 +252,8 @@ void TForm3::CreateControl(const layout::Control& c) {
         break;
     case layout::Kind::Memo:
         windowClass = "EDIT";
-        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
-                 ES_NOHIDESEL;
+        // No ES_NOHIDESEL: like any edit box, the log shows a selection only while it has the focus.
+        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
         exStyle |= WS_EX_CLIENTEDGE;
         break;
     case layout::Kind::BitBtn:
@@ -484,10 +484,13 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
         SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
             EmptyClipboard();
-            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, whole->size() + 1)) {
-                std::memcpy(GlobalLock(data), whole->c_str(), whole->size() + 1);
+            // As the edit controls copy: UTF-16, which every reader takes whatever its code page.
+            const std::wstring characters = win32::Wide(*whole);
+            const std::size_t bytes = (characters.size() + 1) * sizeof(wchar_t);
+            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+                std::memcpy(GlobalLock(data), characters.c_str(), bytes);
                 GlobalUnlock(data);
-                if (!SetClipboardData(CF_TEXT, data))
+                if (!SetClipboardData(CF_UNICODETEXT, data))
                     GlobalFree(data);
             }
             CloseClipboard();
@@ -598,6 +601,11 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_SETTINGCHANGE:
+        // The regional settings changed (the Control Panel broadcasts "intl"): the next entries follow them.
+        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.RegionalSettings)
+            regional_ = services_.RegionalSettings();
+        break;
     case WM_SYSCOLORCHANGE:
         // Another colour scheme: the common controls learn of it from their parent, and every control is
         // drawn again in the colours it now takes.
@@ -646,7 +654,7 @@ void TForm3::Invoke(void (TForm3::*handler)()) {
     try {
         (this->*handler)();
     } catch (...) {
-        Application().HandleException();
+        Application().HandleException(handle_);
     }
 }
 
@@ -731,6 +739,10 @@ std::string TForm3::Line(int index) const {
 
 void TForm3::AddLine(const std::string& text) {
     Memo1->AddLine(text);
+}
+
+void TForm3::AddLines(const std::vector<std::string>& texts) {
+    Memo1->AddLines(texts);
 }
 
 void TForm3::DeleteLines(int first, int count) {

@@ -147,6 +147,21 @@ void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
     DeleteDC(dc);
 }
 
+/// The clipboard's text as UTF-16 (CF_UNICODETEXT), or "(none)".
+std::wstring clipboardText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
 /// The office PC's wired adapter, without DHCP or WINS.
 platform::IP_ADAPTER_INFO adapterRecord() {
     return record({.name = "{4D36E972-E325-11CE-BFC1-08002BE10318}", .type = platform::IfTypeEthernet, .wins = false});
@@ -402,27 +417,38 @@ TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
     ASSERT_GE(form.LineCount(), 1);
     EXPECT_TRUE(form.Line(0).ends_with(": " + hostLine)) << form.Line(0);
     EXPECT_EQ(form.ScanState.HostLine, hostLine);
+
+    // Copied whole, the line reaches the clipboard as UTF-16, as from any edit control.
+    SendMessageA(form.Label4->Handle(), EM_SETSEL, 0, -1);
+    SendMessageA(form.Label4->Handle(), WM_COPY, 0, 0);
+    EXPECT_EQ(clipboardText(form.Handle()), L"b\u00FCro-\u20AC-pc: 192.168.1.20");
 }
 
 TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     struct Row {
         const char* typed;
-        const char* added;
+        std::vector<std::string> added; ///< one line (LogLine) or several in one step (LogLines)
         int deleteFirst, deleteCount;
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {"", "one", 0, 0, {"one"}},
-        {"typed", "one", 0, 0, {"typed", "one"}},
-        {"a\r\nb\r\n", "c", 0, 1, {"b", "c"}},
-        {"a\r\nb\r\nc\r\n", "d", 1, 5, {"a"}},
-        {"a\r\nb\r\nc\r\n", "d", 1, 2, {"a", "d"}},
-        {"a\r\nb", "x\ny", 9, 1, {"a", "b", "x y"}},
+        {"", {"one"}, 0, 0, {"one"}},
+        {"typed", {"one"}, 0, 0, {"typed", "one"}},
+        {"a\r\nb\r\n", {"c"}, 0, 1, {"b", "c"}},
+        {"a\r\nb\r\nc\r\n", {"d"}, 1, 5, {"a"}},
+        {"a\r\nb\r\nc\r\n", {"d"}, 1, 2, {"a", "d"}},
+        {"a\r\nb", {"x\ny"}, 9, 1, {"a", "b", "x y"}},
+        {"", {"one", "two", "three"}, 0, 0, {"one", "two", "three"}},
+        {"a\r\nb\r\n", {"c", "d"}, 0, 1, {"b", "c", "d"}},
+        {"a\r\nb", {"x\ny", "z"}, 1, 1, {"a", "x y", "z"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         SetWindowTextA(h(ControlId::Memo1), row.typed);
-        LogLine(*form, row.added);
+        if (row.added.size() == 1)
+            LogLine(*form, row.added.front());
+        else
+            LogLines(*form, row.added);
         form->DeleteLines(row.deleteFirst, row.deleteCount);
         ASSERT_EQ(form->LineCount(), static_cast<int>(row.lines.size()));
         for (int i = 0; i < form->LineCount(); ++i)
@@ -431,6 +457,37 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     }
     SetWindowTextA(h(ControlId::Memo1), "");
     EXPECT_EQ(form->LineCount(), 0);
+}
+
+TEST(Win32Regional, AChangeOfTheRegionalSettingsReachesTheNextCheck) {
+    // As a user does in the Control Panel: another short date, broadcast as a change of "intl".
+    char saved[80] = {};
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved), 0);
+    struct Restore {
+        const char* shortDate;
+        ~Restore() { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, shortDate); }
+    } restore{saved};
+    FakeHost host;
+    Recorder rec;
+    Services services = recordingServices(host, rec);
+    services.RegionalSettings = platform::UserRegionalSettings;
+    TForm3 form(services);
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    ASSERT_GE(form.LineCount(), 1);
+    const std::string before = form.Line(0);
+
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "yyyy-MM-dd"));
+    // Another section's change leaves the settings as they were read.
+    SendMessageA(form.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"));
+    SetWindowTextA(form.Memo1->Handle(), "");
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Line(0), before);
+
+    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL, 5000,
+                        nullptr);
+    SetWindowTextA(form.Memo1->Handle(), "");
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(form.Line(0).starts_with("2010-05-13 ")) << form.Line(0) << " (before the change: " << before << ")";
 }
 
 TEST_F(Win32Window, OptionsAndAboutSwitchPanelsAndDriveTheTimer) {
@@ -545,6 +602,7 @@ public:
                       char text[256] = {};
                       GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
                       text_ = text;
+                      owner_ = GetWindow(box, GW_OWNER);
                       found_ = true;
                       SendMessageA(box, WM_COMMAND, IDOK, 0);
                       return;
@@ -563,11 +621,14 @@ public:
             thread_.join();
         return found_ ? text_ : "(no message box)";
     }
+    /// The window the box belonged to (after text()).
+    HWND owner() const { return owner_; }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> found_{false};
     std::string text_;
+    HWND owner_ = nullptr;
     std::thread thread_{};
 };
 
@@ -590,13 +651,24 @@ TEST(Win32Errors, AnExceptionEscapingAHandlerShowsTheStandardErrorBoxAndTheProgr
         Services services = recordingServices(host, rec);
         services.Sleep = [&row](unsigned) { row.raise(); };
         TForm3 form(services);
+        ShowWindow(form.Handle(), SW_SHOWNORMAL);
+        // Another window is active, as when the user works elsewhere while a tick fails: the box still
+        // belongs to the main window.
+        HWND other = CreateWindowExA(0, "STATIC", "another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetActiveWindow(other);
+        ASSERT_EQ(GetActiveWindow(), other);
         std::string shown;
+        HWND owner = nullptr;
         {
             MessageBoxReader reader;
             SendMessageA(form.BitBtn2->Handle(), BM_CLICK, 0, 0);
             shown = reader.text();
+            owner = reader.owner();
         }
+        DestroyWindow(other);
         EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(owner, form.Handle()) << "the error box's owner";
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
 }
