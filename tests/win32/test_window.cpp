@@ -483,8 +483,8 @@ TEST(Win32Regional, AChangeOfTheRegionalSettingsReachesTheNextCheck) {
     SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(form.Line(0), before);
 
-    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"), SMTO_NORMAL, 5000,
-                        nullptr);
+    // The change as the system hands it to every top-level window (wine's own broadcast does not deliver it).
+    SendMessageA(form.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
     SetWindowTextA(form.Memo1->Handle(), "");
     SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(form.Line(0).starts_with("2010-05-13 ")) << form.Line(0) << " (before the change: " << before << ")";
