@@ -292,6 +292,7 @@ void TForm3::CreateControl(const layout::Control& c) {
     if (IsSelectableLine(c.id)) {
         SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         win32::Subclass(w, &TForm3::LineProc);
+        win32::MakeAnnounced(w);
     }
     if (c.id == LinkControl)
         win32::Subclass(w, &TForm3::LinkProc);
@@ -461,7 +462,17 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
             win32::AccessibleFacts facts;
             facts.role = ROLE_SYSTEM_LINK;
             facts.action = "Jump";
-            facts.press = [form] { form->Invoke(&TForm3::Label7MouseDown); };
+            // The object may outlive the window: the action finds the window's object through the link, if
+            // the link is still there.
+            facts.press = [link] {
+                auto* owner =
+                    IsWindow(link)
+                        ? reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA))
+                        : nullptr;
+                if (owner)
+                    owner->Invoke(&TForm3::Label7MouseDown);
+                return owner != nullptr;
+            };
             if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
                 return answer;
         }
@@ -675,6 +686,7 @@ void TForm3::SetHostLine(const std::string& text) {
         SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+    win32::Announce(line, text);
 }
 
 // The host line as it fits its box in the font and size in force.
@@ -689,6 +701,7 @@ void TForm3::SetComment(const std::string& text) {
     HWND line = Control(CommentControl)->Handle();
     SetWindowTextA(line, text.c_str());
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+    win32::Announce(line, text);
 }
 
 void TForm3::AddHostLineTip() {
