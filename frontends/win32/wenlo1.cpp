@@ -101,6 +101,12 @@ template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
 
+/// The resource name of the window's icon.
+std::string iconResource() {
+    const char* icon = layout::form().icon;
+    return std::string(icon) == "wenlo" ? "MAINICON" : resourceName(icon);
+}
+
 bool sameFont(const layout::Font& a, const layout::Font& b) {
     return std::string_view(a.family) == b.family && a.points == b.points && a.bold == b.bold &&
            a.underline == b.underline;
@@ -129,11 +135,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
 
     const layout::FormRow& f = layout::form();
-    const std::string icon = std::string(f.icon) == "wenlo" ? "MAINICON" : resourceName(f.icon);
-    icon_.reset(static_cast<HICON>(
-        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
-    smallIcon_.reset(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), 0)));
+    const std::string icon = iconResource();
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -154,8 +156,6 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
                     guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
     for (const layout::Control& c : layout::controls())
         CreateControl(c);
@@ -326,7 +326,32 @@ void TForm3::LayOut(int pixelsPerInch) {
     // The box and the font changed together, but text does not scale exactly with them.
     if (!hostLine_.empty())
         ShowHostLine();
+    MakeIcons(pixelsPerInch);
+    if (tooltip_) {
+        win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
+        if (tipFont) {
+            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont.get()), FALSE);
+            tipFont_ = std::move(tipFont);
+        }
+    }
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+// The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
+// shows the new ones.
+void TForm3::MakeIcons(int pixelsPerInch) {
+    const std::string icon = iconResource();
+    const auto load = [&](int width, int height) {
+        return win32::IconHandle(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON,
+                                                               win32::SystemMetric(width, pixelsPerInch),
+                                                               win32::SystemMetric(height, pixelsPerInch), 0)));
+    };
+    win32::IconHandle big = load(SM_CXICON, SM_CYICON);
+    win32::IconHandle small = load(SM_CXSMICON, SM_CYSMICON);
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    icon_ = std::move(big);
+    smallIcon_ = std::move(small);
 }
 
 // A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
@@ -715,6 +740,10 @@ void TForm3::AddHostLineTip() {
     TOOLINFOA tool = HostLineTool();
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
+    tipFont_ = win32::TooltipFont(scale_.pixelsPerInch);
+    if (tipFont_)
+        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
 }
 
 // The host line's tool of the tooltip: the whole line.

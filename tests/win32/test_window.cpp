@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -160,6 +161,44 @@ std::wstring clipboardText(HWND owner) {
         CloseClipboard();
     }
     return text;
+}
+
+/// The width of the icon a window shows (WM_GETICON), 0 for none.
+int iconWidth(HWND window, WPARAM which) {
+    auto* icon = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return 0;
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+/// The character height of the font of the tooltip that a window owns, 0 for none.
+int tooltipFontHeight(HWND owner) {
+    struct Search {
+        HWND owner, tip;
+    } search{owner, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            char name[64] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == s->owner)
+                s->tip = w;
+            return s->tip == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    LOGFONTA font{};
+    if (!search.tip ||
+        !GetObjectA(reinterpret_cast<HFONT>(SendMessageA(search.tip, WM_GETFONT, 0, 0)), sizeof font, &font))
+        return 0;
+    return std::abs(static_cast<int>(font.lfHeight));
 }
 
 /// The office PC's wired adapter, without DHCP or WINS.
@@ -858,6 +897,7 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
     // A host line too long for its box: shortened again for each scale's font and box.
     const std::string hostLine = "build-server-of-the-second-floor.branch-office.corp.example: 192.168.1.20";
     form->SetHostLine(hostLine);
+    int tipHeightAt96 = 0;
     for (int ppi : {96, 120, 144, 192, first}) {
         SCOPED_TRACE(ppi);
         // What Windows does when the window moves to a screen of another resolution: ask for the size
@@ -882,6 +922,14 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
         form->SetHostLine(hostLine);
         EXPECT_EQ(shown, windowText(h(HostLineControl))) << "the host line as fitted at the scale before";
         EXPECT_NE(shown, hostLine);
+        // The icons in the sizes of the resolution (32 and 16 pixels at 96 px/in), and the tooltip's font.
+        EXPECT_EQ(iconWidth(form->Handle(), ICON_BIG), MulDiv(32, ppi, 96));
+        EXPECT_EQ(iconWidth(form->Handle(), ICON_SMALL), MulDiv(16, ppi, 96));
+        const int tipHeight = tooltipFontHeight(form->Handle());
+        if (ppi == 96)
+            tipHeightAt96 = tipHeight;
+        EXPECT_GT(tipHeight, 0);
+        EXPECT_NEAR(tipHeight, MulDiv(tipHeightAt96, ppi, 96), 1) << "the tooltip's font at " << ppi << " px/in";
     }
     // The window's own size at a scale is the scaled client area with its frame.
     SIZE size{};
