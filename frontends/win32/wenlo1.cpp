@@ -308,6 +308,9 @@ void TForm3::LayOut(int pixelsPerInch) {
         TControl* t = Control(c.id);
         const HFONT controlFont = FontFor(c.font);
         SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
+        // An edit takes margins from each new font: the lines keep none, so that they start where labels do.
+        if (IsSelectableLine(c.id))
+            SendMessageA(t->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         const layout::Kind kind = layout::KindOf(c.id);
         SIZE size{scale_(c.box.width), scale_(c.box.height)};
         const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
@@ -552,11 +555,15 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
 namespace {
 
 // Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
-// the address whole. The measured extent decides first; then, since wine's static control paints bold text
-// a little wider than it measures, the name loses characters while the painting runs past the box.
+// the address whole. The measured extent decides first; then, with the allowance the labels get for bold
+// text that wine paints a little wider than it measures, the name loses characters while the painting runs
+// past the box. The box is the edit's own text rectangle, and the caret after the last character stays in
+// it, so that the line does not scroll when it takes the focus.
 void showFittedHostLine(HWND control, const std::wstring& line) {
     RECT box;
     GetClientRect(control, &box);
+    RECT text = box;
+    SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     win32::WindowDC dc(control);
     win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     const auto width = [&dc](const std::wstring& text) {
@@ -564,7 +571,9 @@ void showFittedHostLine(HWND control, const std::wstring& line) {
         GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
         return static_cast<int>(size.cx);
     };
-    const int room = box.right - 1;
+    // The last column the text may paint in, and the room it may measure from the text rectangle's left.
+    const int lastColumn = std::min(box.right, text.right) - 1;
+    const int room = lastColumn - std::max(0L, text.left);
     const std::size_t split = line.rfind(L": ");
     const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
     std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
@@ -572,7 +581,7 @@ void showFittedHostLine(HWND control, const std::wstring& line) {
     const auto spills = [&] {
         SetWindowTextW(control, shown.c_str());
         const int measured = width(shown);
-        return measured > room || paintedWidth(control, measured, box.bottom) > room;
+        return measured > room || paintedWidth(control, measured, box.bottom) > lastColumn;
     };
     if (width(line) > room) {
         while (!head.empty() && width(head + L"\u2026" + tail) > room)

@@ -967,3 +967,33 @@ TEST(Win32Pictures, ScalingRepeatsPixelsAtWholeMultiplesAndAveragesElsewhere) {
     EXPECT_EQ(win32::PictureSide(20, 19, 2), 15);
     EXPECT_EQ(win32::PictureSide(16, 25, 2), 16);
 }
+
+TEST_F(Win32Window, TheHostLineShowsTheAddressWholeAndKeepsItsStartWhenItTakesTheFocus) {
+    // A name that has to be shortened: the line fills its box, and wine paints the bold text a little wider
+    // than it measures.
+    const std::string hostLine =
+        "b\xC3\xBCro-pc-of-the-accounting-department-second-floor-west-wing.example.org: 10.77.0.5";
+    HWND line = h(HostLineControl);
+    for (int ppi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(ppi);
+        SIZE size{};
+        SendMessageA(form->Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(ppi), reinterpret_cast<LPARAM>(&size));
+        RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+        SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+        form->SetHostLine("");
+        form->SetHostLine(hostLine);
+        const std::string shown = windowText(line);
+        ASSERT_TRUE(shown.ends_with(": 10.77.0.5")) << shown;
+        RECT client, text;
+        GetClientRect(line, &client);
+        SendMessageA(line, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+        EXPECT_EQ(text.left, client.left) << "the line starts where the labels do";
+        // Painted with room to spare, the text ends inside the part of the box the edit shows.
+        EXPECT_LT(paintedRight(line), std::min(text.right, client.right)) << shown;
+        // Tabbed to, the whole line is selected and the caret stands after the address: nothing scrolls.
+        SetFocus(line);
+        SendMessageA(line, EM_SETSEL, 0, -1);
+        EXPECT_EQ(static_cast<short>(LOWORD(SendMessageA(line, EM_POSFROMCHAR, 0, 0))), text.left);
+        SetFocus(nullptr);
+    }
+}
