@@ -1,6 +1,7 @@
 #include "frontends/win32/controls.h"
 
 #include "frontends/win32/accessible.h"
+#include "frontends/win32/text.h"
 #include "ui/colours.h"
 #include "ui/readers.h"
 
@@ -163,7 +164,12 @@ void caretToReadersPlace(HWND memo) {
 
 // The log takes Enter but not Tab: Tab moves the focus on, as from any other control. Tabbing into it
 // selects nothing (no DLGC_HASSETSEL, with which the dialog manager would select the whole log).
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    // The log's pending edit reaches the control before any message is handled, its own included.
+    if (auto* log = reinterpret_cast<TMemo*>(data); log && message != WM_DESTROY && message != WM_NCDESTROY)
+        log->Flush();
+    if (message == TMemo::FlushMessage)
+        return 0;
     if (message == WM_SETFOCUS)
         caretToReadersPlace(memo);
     const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
@@ -176,18 +182,13 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
     return result;
 }
 
-void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& text) {
-    send(edit, EM_SETSEL, static_cast<WPARAM>(from), to);
-    send(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
 } // namespace
 
 TMemo::TMemo(HWND handle) : TControl(handle) {
-    win32::Subclass(handle, memoProc);
+    win32::Subclass(handle, memoProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
-int TMemo::LineCount() const {
+int TMemo::ControlLineCount() const {
     auto count = static_cast<int>(send(Handle(), EM_GETLINECOUNT));
     // The control counts the empty line after a final line break; the log does not.
     if (count > 0 && send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(send(Handle(), EM_LINEINDEX, count - 1))) == 0)
@@ -195,7 +196,15 @@ int TMemo::LineCount() const {
     return count;
 }
 
+int TMemo::LineCount() const {
+    if (pending_)
+        return pending_->lines - pending_->deleteCount + static_cast<int>(pending_->added.size());
+    return ControlLineCount();
+}
+
 std::string TMemo::Line(int index) const {
+    // Reading puts the pending edit into the control first, so that what is read is what it holds.
+    const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
     const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
@@ -211,6 +220,21 @@ std::string TMemo::Line(int index) const {
     return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
+TMemo::Pending& TMemo::BeginEdit() {
+    if (!pending_) {
+        Pending p;
+        p.place = CurrentReaderPlace();
+        p.lines = ControlLineCount();
+        // After the last line's break (or in the empty control), or the last line has none (the user typed it).
+        p.endsWithBreak = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(p.lines)) >= 0;
+        p.textLength = GetWindowTextLengthW(Handle());
+        pending_ = std::move(p);
+        // The edit reaches the control before the next message is handled, and before anything reads it.
+        PostMessageA(Handle(), FlushMessage, 0, 0);
+    }
+    return *pending_;
+}
+
 void TMemo::AddLine(const std::string& text) {
     AddLines({text});
 }
@@ -218,26 +242,65 @@ void TMemo::AddLine(const std::string& text) {
 void TMemo::AddLines(const std::vector<std::string>& texts) {
     if (texts.empty())
         return;
-    const int count = LineCount();
-    const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
-    const ReaderPlace place = CurrentReaderPlace();
-    std::string added;
-    if (lineStart >= 0) {
-        // The empty line after the last break (or the empty control): the texts, each with its break, go there.
-        for (const std::string& text : texts)
-            added += text + "\r\n";
-        replaceSelection(Handle(), lineStart, lineStart, added);
-        Restore(place);
+    Pending& p = BeginEdit();
+    p.added.insert(p.added.end(), texts.begin(), texts.end());
+}
+
+void TMemo::DeleteLines(int first, int count) {
+    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
+    if (pending_ && (pending_->deleteCount > 0 || !pending_->added.empty()))
+        Flush();
+    const int lines = LineCount();
+    if (first < 0 || count <= 0 || first >= lines)
         return;
+    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
+    if (start < 0)
+        return;
+    // Up to the start of the first line kept, or to the end when no line is kept.
+    const int kept = std::min(first + count, lines);
+    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
+    if (end < 0)
+        end = GetWindowTextLengthW(Handle());
+    Pending& p = BeginEdit();
+    p.deleteFirst = first;
+    p.deleteCount = kept - first;
+    p.deleteStart = start;
+    p.deleteEnd = end;
+}
+
+void TMemo::Flush() {
+    if (!pending_)
+        return;
+    Pending p = std::move(*pending_);
+    pending_.reset();
+    ReaderPlace place = p.place;
+    std::wstring added;
+    // A deletion up to the end leaves the text after a break (or empty).
+    const bool afterBreak = p.endsWithBreak || (p.deleteCount > 0 && p.deleteEnd >= p.textLength);
+    for (const std::string& text : p.added)
+        added += afterBreak ? win32::Wide(text) + L"\r\n" : L"\r\n" + win32::Wide(text);
+    if (p.deleteCount > 0) {
+        // One replacement: from the first line taken to the end, the lines kept after them and the new ones.
+        std::wstring tail;
+        LRESULT to = p.deleteEnd;
+        if (!added.empty()) {
+            std::wstring text(static_cast<std::size_t>(p.textLength) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), text.data(), p.textLength + 1)));
+            tail = text.substr(std::min<std::size_t>(static_cast<std::size_t>(p.deleteEnd), text.size())) + added;
+            to = static_cast<LRESULT>(text.size());
+        }
+        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.deleteStart), to);
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(tail.c_str()));
+        // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
+        const LRESULT removed = p.deleteEnd - p.deleteStart;
+        const auto shift = [&](DWORD at) { return DWORD(AfterRemoval(int(at), int(p.deleteStart), int(removed))); };
+        place.anchor = shift(place.anchor);
+        place.caret = shift(place.caret);
+        place.top = AfterRemoval(place.top, p.deleteFirst, p.deleteCount);
+    } else if (!added.empty()) {
+        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.textLength), p.textLength);
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     }
-    // The last line has no break (the user typed it): a break before each text.
-    const LRESULT lastStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count - 1));
-    if (lastStart < 0)
-        return;
-    const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
-    for (const std::string& text : texts)
-        added += "\r\n" + text;
-    replaceSelection(Handle(), end, end, added);
     Restore(place);
 }
 
@@ -256,28 +319,6 @@ void TMemo::Restore(const ReaderPlace& place) {
     send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
     send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
-}
-
-void TMemo::DeleteLines(int first, int count) {
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
-    if (start < 0)
-        return;
-    // Up to the start of the first line kept, or to the end when no line is kept.
-    const int kept = std::min(first + count, lines);
-    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
-    if (end < 0)
-        end = GetWindowTextLengthA(Handle());
-    ReaderPlace place = CurrentReaderPlace();
-    replaceSelection(Handle(), start, end, "");
-    // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
-    const auto shift = [&](DWORD p) { return DWORD(AfterRemoval(int(p), int(start), int(end - start))); };
-    place.anchor = shift(place.anchor);
-    place.caret = shift(place.caret);
-    place.top = AfterRemoval(place.top, first, kept - first);
-    Restore(place);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------

@@ -698,6 +698,9 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TForm3::Invoke(void (TForm3::*handler)()) {
     try {
         (this->*handler)();
+        // What the handler wrote into the log reaches the control as one edit, before the handler returns.
+        if (Memo1)
+            Memo1->Flush();
     } catch (...) {
         Application().HandleException(handle_);
     }

@@ -529,6 +529,73 @@ TEST(Win32Regional, AChangeOfTheRegionalSettingsReachesTheNextCheck) {
     EXPECT_TRUE(form.Line(0).starts_with("2010-05-13 ")) << form.Line(0) << " (before the change: " << before << ")";
 }
 
+namespace {
+
+// The replacements of a control's text (EM_REPLACESEL) that reach it (WH_CALLWNDPROC on this thread).
+HWND replacing = nullptr;
+int replacements = 0;
+
+LRESULT CALLBACK countReplacements(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == replacing && message->message == EM_REPLACESEL)
+        ++replacements;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(Win32Window, ACheckThatTrimsTheLogTakesItInOneEditAndKeepsTheReadersPlace) {
+    serveOneAdapter();
+    HWND memo = h(ControlId::Memo1);
+    std::string typed;
+    for (int i = 0; i < 100; ++i)
+        typed += "line " + std::to_string(i) + "\r\n";
+    struct Row {
+        bool atEnd;
+        int top;
+    };
+    for (const Row& row : {Row{false, 50}, Row{true, 0}}) {
+        SCOPED_TRACE(row.atEnd ? "showing the end" : "scrolled up");
+        SetWindowTextA(memo, typed.c_str());
+        const auto first = [&] { return static_cast<int>(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+        const std::string selected = "line 60";
+        const auto at = static_cast<WPARAM>(typed.find(selected + "\r\n"));
+        SendMessageA(memo, EM_SETSEL, at, static_cast<LPARAM>(at + selected.size()));
+        // Selected, then scrolled (wine's edit brings a new selection into view).
+        SendMessageA(memo, EM_LINESCROLL, 0, row.atEnd ? 1000 : row.top - first());
+        replacements = 0;
+        replacing = memo;
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countReplacements, nullptr, GetCurrentThreadId());
+        click(ControlId::BitBtn3);
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(replacements, 1) << "the check's trimming, entries and report in one replacement of the text";
+        // 100 lines: three trims of eleven from line 1, then the check's 13 lines (three entries, the
+        // adapter's block of nine and the closing line).
+        const std::vector<std::string> lines = logLines();
+        std::string all;
+        for (const std::string& l : lines)
+            all += l + "|";
+        ASSERT_EQ(lines.size(), 67u + 13) << all;
+        EXPECT_EQ(lines[0], "line 0");
+        EXPECT_EQ(lines[1], "line 34");
+        EXPECT_EQ(lines[66], "line 99");
+        EXPECT_EQ(lines[67], "5/13/2010 9:05:07 AM: office-pc: 192.168.1.20");
+        EXPECT_EQ(lines.back(), "==========================================");
+        DWORD from = 0, to = 0;
+        SendMessageA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(windowText(memo).substr(from, to - from), selected) << "the selection keeps its text";
+        if (row.atEnd) {
+            RECT client;
+            GetClientRect(memo, &client);
+            const LRESULT bottom = SendMessageA(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, client.bottom - 1));
+            EXPECT_GE(HIWORD(bottom), lines.size() - 1) << "the view follows the end";
+        } else {
+            EXPECT_EQ(lines[static_cast<std::size_t>(first())], "line " + std::to_string(row.top))
+                << "the same line stays first in view";
+        }
+    }
+}
+
 TEST_F(Win32Window, OptionsAndAboutSwitchPanelsAndDriveTheTimer) {
     click(ControlId::BitBtn2);
     EXPECT_TRUE(shown(ControlId::OptionsPanel));
