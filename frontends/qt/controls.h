@@ -76,8 +76,8 @@ public:
 
 /// A multi-line, editable text control whose lines are the lines of text it holds.
 /// An empty control holds no line; each added text (one without line breaks) is one line.
-/// Added lines reach the document together, before the next event is handled or the lines are read,
-/// so that a burst of lines is laid out once.
+/// A deletion and the lines added after it reach the document together, as one edit, before the next event
+/// is handled or the lines are read, so that a burst of lines is laid out once.
 /// The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the
 /// same lines stay in view while lines are added or deleted above them; a selection keeps its text.
 /// Its sunken frame is drawn in whole device pixels.
@@ -92,9 +92,10 @@ public:
     /// Appends lines at the end, in order, as one edit (with the lines added before them since the last
     /// flush): the reader's place is kept once for all of them.
     void AddLines(const QStringList& lines);
-    /// Removes count lines starting at line first (those that exist).
+    /// Removes count lines starting at line first (those that exist). The deletion and the lines added after
+    /// it reach the document as one edit.
     void DeleteLines(int first, int count);
-    /// Puts the lines added since the last call into the document.
+    /// Puts the deletion and the lines held since the last call into the document, in one edit.
     void Flush();
 
 protected:
@@ -115,8 +116,11 @@ private:
     };
     ReaderPlace CurrentReaderPlace() const;
     void Restore(const ReaderPlace& place, int top);
+    int DocumentLineCount() const;
+    void PostFlush();
 
     QStringList pending_;
+    int deleteFirst_ = 0, deleteCount_ = 0; ///< the held deletion, before the held lines
     bool flushPosted_ = false;
 };
 
