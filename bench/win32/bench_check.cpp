@@ -64,22 +64,24 @@ bool serve(void* module, int count) {
     return true;
 }
 
-/// The median time of rounds runs of timed, each after untimed set-up, in seconds.
-double median(int rounds, const std::function<void()>& setUp, const std::function<void()>& timed) {
-    LARGE_INTEGER frequency;
+/// The time one run of step takes, in seconds.
+double timed(const std::function<void()>& step) {
+    LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        setUp();
-        pump();
-        LARGE_INTEGER start, end;
-        QueryPerformanceCounter(&start);
-        timed();
-        QueryPerformanceCounter(&end);
-        times.push_back(static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    QueryPerformanceCounter(&start);
+    step();
+    QueryPerformanceCounter(&end);
+    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+/// The first (1), second (2, the median) or third (3) quartile of values.
+double quartile(std::vector<double> values, int which) {
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) * static_cast<std::size_t>(which) / 4];
+}
+
+double median(const std::vector<double>& values) {
+    return quartile(values, 2);
 }
 
 void paintNow(HWND window) {
@@ -124,14 +126,11 @@ int main(int argc, char** argv) {
     pump();
     const std::string before = textOf(memo);
 
-    const double ours = median(
-        rounds, [&] { SetWindowTextA(memo, before.c_str()); },
-        [&] {
-            SendMessageA(start, BM_CLICK, 0, 0);
-            pump();
-            paintNow(form.Handle());
-        });
-    const int lines = form.LineCount();
+    const int lines = [&] {
+        SendMessageA(start, BM_CLICK, 0, 0);
+        pump();
+        return form.LineCount();
+    }();
 
     // The bare edit box: the log's size, style and font, in a plain window of the main window's size.
     RECT frame, box;
@@ -148,28 +147,40 @@ int main(int argc, char** argv) {
                         box.right - box.left, box.bottom - box.top, plain, nullptr, GetModuleHandleA(nullptr), nullptr);
     SendMessageA(bare, WM_SETFONT, SendMessageA(memo, WM_GETFONT, 0, 0), FALSE);
     SendMessageA(bare, EM_LIMITTEXT, 0, 0);
-    const double baseline = median(
-        rounds,
-        [&] {
-            SetWindowTextA(bare, before.c_str());
-            const auto end = static_cast<WPARAM>(GetWindowTextLengthA(bare));
-            SendMessageA(bare, EM_SETSEL, end, static_cast<LPARAM>(end));
-            SendMessageA(bare, EM_SCROLLCARET, 0, 0);
-        },
-        [&] {
+
+    // Round by round, the window and then the bare box, each on top in turn, so that both meet the same load
+    // of a shared machine; the ratio is the median of the rounds' ratios.
+    std::vector<double> ours, baseline, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        SetWindowPos(form.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowTextA(memo, before.c_str());
+        SendMessageA(memo, EM_LINESCROLL, 0, 100000);
+        pump();
+        ours.push_back(timed([&] {
+            SendMessageA(start, BM_CLICK, 0, 0);
+            pump();
+            paintNow(form.Handle());
+        }));
+        SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowTextA(bare, before.c_str());
+        SendMessageA(bare, EM_LINESCROLL, 0, 100000);
+        pump();
+        baseline.push_back(timed([&] {
             const auto end = static_cast<WPARAM>(GetWindowTextLengthA(bare));
             SendMessageA(bare, EM_SETSEL, end, static_cast<LPARAM>(end));
             SendMessageA(bare, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(addedText.c_str()));
             pump();
             paintNow(plain);
-        });
+        }));
+        ratios.push_back(ours.back() / baseline.back());
+    }
     DestroyWindow(plain);
 
-    const double ratio = ours / baseline;
+    const double ratio = median(ratios);
     std::printf("check with %d adapters (%zu lines added, the log at %d lines): %.2f ms\n", Adapters,
-                added.lines.size(), lines, ours * 1e3);
-    std::printf("bare edit box taking the same lines in one step: %.2f ms\n", baseline * 1e3);
-    std::printf("ratio %.2f (goal <= %.2f) %s, median of %d rounds\n", ratio, Goal, ratio <= Goal ? "met" : "MISSED",
-                rounds);
+                added.lines.size(), lines, median(ours) * 1e3);
+    std::printf("bare edit box taking the same lines in one step: %.2f ms\n", median(baseline) * 1e3);
+    std::printf("ratio %.2f (goal <= %.2f) %s, median of %d rounds' ratios (quartiles %.2f-%.2f)\n", ratio, Goal,
+                ratio <= Goal ? "met" : "MISSED", rounds, quartile(ratios, 1), quartile(ratios, 3));
     return 0;
 }

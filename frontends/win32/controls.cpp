@@ -316,9 +316,14 @@ TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
 }
 
 void TMemo::Restore(const ReaderPlace& place) {
-    send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+    // The reader's selection, and a caret they see (the log has the focus). A caret out of their sight
+    // stays where the edit left it: moving it scrolls wine's edit there and back, and the focus puts it at
+    // the reader's place anyway (caretToReadersPlace).
+    if (place.anchor != place.caret || GetFocus() == Handle())
+        send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
-    send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
+    if (const int by = top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)); by != 0)
+        send(Handle(), EM_LINESCROLL, 0, by);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------
