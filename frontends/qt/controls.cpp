@@ -264,6 +264,20 @@ void TMemo::HideSelectionWithoutFocus() {
     setPalette(p);
 }
 
+bool TMemo::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        Flush();
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
+}
+
 void TMemo::focusInEvent(QFocusEvent* event) {
     Flush();
     QTextCursor c = textCursor();
@@ -291,6 +305,16 @@ void TMemo::changeEvent(QEvent* event) {
 }
 
 bool TMemo::event(QEvent* event) {
+    // What the user types, pastes or drops lands on the text as it is: the held edit goes in first.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        Flush();
+        break;
+    default:
+        break;
+    }
     const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint) {
         const QPalette& p = palette();
@@ -355,16 +379,18 @@ void TMemo::DeleteLines(int first, int count) {
 void TMemo::Flush() {
     if (pending_.isEmpty() && deleteCount_ == 0)
         return;
+    // Taken first: whatever the edit sends to the control finds nothing held.
+    const QStringList lines = std::exchange(pending_, {});
+    const int deleteFirst = deleteFirst_, deleteCount = std::exchange(deleteCount_, 0);
     const ReaderPlace place = CurrentReaderPlace();
     int top = place.top, anchor = place.anchor, position = place.position;
     // One edit for the deletion and the lines after it: the view lays out only what it shows.
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    if (deleteCount_ > 0) {
-        const int lines = DocumentLineCount();
-        const int first = deleteFirst_, last = first + deleteCount_ - 1;
-        if (last + 1 < lines) {
+    if (deleteCount > 0) {
+        const int first = deleteFirst, last = first + deleteCount - 1;
+        if (last + 1 < DocumentLineCount()) {
             // Take the lines with the line break after each of them.
             cursor.setPosition(doc->findBlockByNumber(first).position());
             cursor.setPosition(doc->findBlockByNumber(last + 1).position(), QTextCursor::KeepAnchor);
@@ -380,19 +406,17 @@ void TMemo::Flush() {
         cursor.removeSelectedText();
         // The first line in view stays in view: it moves up by the lines taken above it; the selection keeps
         // its text.
-        top = AfterRemoval(place.top, first, deleteCount_);
+        top = AfterRemoval(place.top, first, deleteCount);
         anchor = AfterRemoval(place.anchor, removedFrom, removed);
         position = AfterRemoval(place.position, removedFrom, removed);
-        deleteCount_ = 0;
     }
-    if (!pending_.isEmpty()) {
+    if (!lines.isEmpty()) {
         cursor.movePosition(QTextCursor::End);
         // The lines as one text, each after a line break but the first in an empty document.
-        QString text = pending_.join(QLatin1Char('\n'));
+        QString text = lines.join(QLatin1Char('\n'));
         if (!doc->isEmpty())
             text.prepend(QLatin1Char('\n'));
         cursor.insertText(text);
-        pending_.clear();
     }
     cursor.endEditBlock();
     Restore({place.following, place.top, anchor, position}, top);

@@ -101,6 +101,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     /// The focus selects nothing: the caret stays at the reader's place (their selection, or with none a
     /// caret out of view goes to the first line in view).
     void focusInEvent(QFocusEvent* event) override;
