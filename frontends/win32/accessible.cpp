@@ -236,24 +236,43 @@ bool HasNotifications() {
     return notifications().UiaRaiseNotificationEvent != nullptr;
 }
 
-void MakeAnnounced(HWND line) {
-    if (HasNotifications())
-        return;
-    // The annotation lives with the window; the services object is needed only to set it.
+namespace {
+
+// Runs use on the annotation services (dynamic annotation), with COM for the call. The annotations live
+// with the window; the services object is needed only to set and clear them.
+template <class Use> void withAnnotations(Use use) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IAccPropServices* services = nullptr;
     if (SUCCEEDED(CoCreateInstance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, kAccPropServicesId,
                                    reinterpret_cast<void**>(&services))) &&
         services) {
-        VARIANT polite;
-        VariantInit(&polite);
-        polite.vt = VT_I4;
-        polite.lVal = LivePolite;
-        services->SetHwndProp(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+        use(*services);
         services->Release();
     }
     if (SUCCEEDED(com))
         CoUninitialize();
+}
+
+} // namespace
+
+void MakeAnnounced(HWND line) {
+    if (HasNotifications())
+        return;
+    withAnnotations([line](IAccPropServices& services) {
+        VARIANT polite;
+        VariantInit(&polite);
+        polite.vt = VT_I4;
+        polite.lVal = LivePolite;
+        services.SetHwndProp(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+    });
+}
+
+void ForgetAnnounced(HWND line) {
+    if (HasNotifications())
+        return;
+    withAnnotations([line](IAccPropServices& services) {
+        services.ClearHwndProps(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kLiveSettingProperty, 1);
+    });
 }
 
 void Announce(HWND line, const std::string& text) {

@@ -31,6 +31,9 @@ bool HasNotifications();
 /// no notifications, it becomes a polite live region (Active Accessibility's dynamic annotation).
 void MakeAnnounced(HWND line);
 
+/// Clears what MakeAnnounced set, as the line's window goes.
+void ForgetAnnounced(HWND line);
+
 /// Tells screen readers that an announced line now reads text, beside the name-change event: a UI
 /// Automation notification where the system has them, else the live region's change event.
 void Announce(HWND line, const std::string& text);

@@ -537,6 +537,9 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
         }
         break;
     }
+    case WM_DESTROY:
+        win32::ForgetAnnounced(line);
+        break;
     case WM_GETOBJECT:
         if (whole) {
             win32::AccessibleFacts facts;
