@@ -2,6 +2,7 @@
 // grows, the start-up of the window, and the peak memory of the program after start-up.
 
 #include "bench/summary.h"
+#include "fixtures/core_fixture.h"
 #include "fixtures/fakes/fake_iphlpapi.h"
 #include "fixtures/form_fixture.h"
 #include "frontends/qt/application.h"
@@ -14,6 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <chrono>
@@ -91,6 +95,52 @@ void Check(benchmark::State& state) {
     state.counters["log_lines"] = window.form->Memo1->LineCount();
 }
 BENCHMARK(Check)->Name("check/adapters")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The baseline of a check: a bare text widget of the log's size, font and settings that holds the log's lines
+// as a check finds them and takes the lines of the check in one step.
+void CheckBare(benchmark::State& state) {
+    BenchWindow window;
+    const int adapters = static_cast<int>(state.range(0));
+    if (!window.serve(adapters)) {
+        state.SkipWithError("the fake IP Helper module could not be loaded");
+        return;
+    }
+    TMemo& log = *window.form->Memo1;
+    for (int i = 0; i < 3; ++i) {
+        CheckAddress(window.form->MakeContext());
+        log.Flush();
+    }
+    const QString before = log.toPlainText();
+    // The lines one check adds, as the log view is handed them.
+    test::MemoryLog added;
+    test::MemoryAddress address;
+    const Context context = window.form->MakeContext();
+    CheckAddress({context.state, context.services, context.regional, address, added});
+    QStringList lines;
+    for (const std::string& line : added.lines)
+        lines.append(QString::fromStdString(line));
+    const QString text = QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+
+    QPlainTextEdit bare;
+    bare.setFont(log.font());
+    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.setUndoRedoEnabled(false);
+    bare.resize(log.size());
+    bare.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bare.setPlainText(before);
+        bare.verticalScrollBar()->setValue(bare.verticalScrollBar()->maximum());
+        state.ResumeTiming();
+        QTextCursor cursor(bare.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+        bare.verticalScrollBar()->setValue(bare.verticalScrollBar()->maximum());
+    }
+    state.counters["lines_added"] = static_cast<double>(added.lines.size());
+}
+BENCHMARK(CheckBare)->Name("check/bare")->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // ---- The log's cost ---------------------------------------------------------------------------------
 
@@ -269,6 +319,8 @@ int main(int argc, char** argv) {
     summary.under("check with 1 adapter", "check/adapters/1", 1e-3);
     summary.under("check with 8 adapters", "check/adapters/8", 1e-3);
     summary.under("check with 32 adapters", "check/adapters/32", 1e-3);
+    summary.ratio("check with 32 adapters vs a bare text widget taking its lines in one step", "check/adapters/32",
+                  "check/bare/32", 1.5);
     summary.under("log entry and block at the log's bound", "log/lines/81", 1e-3);
     summary.under("first entry on a pasted log of 100,000 lines", "log/pasted/100000/iterations:10", 0.1);
     summary.under("walk over 1 MB of records overlapping every 8 bytes", "report/overlapping/1048576", 1e-2);

@@ -3,6 +3,7 @@
 // Texts are the locale's byte strings.
 
 #include <string>
+#include <vector>
 
 namespace wenlo {
 
@@ -25,6 +26,9 @@ public:
     virtual std::string Line(int index) const = 0;
     /// One new last line. The text holds no line break: the log (log/eventlog.h) sees to that.
     virtual void AddLine(const std::string& text) = 0;
+    /// New last lines, in order, as one edit of the control: what the reader looks at is kept once for
+    /// all of them. The same lines as AddLine for each text, one after the other.
+    virtual void AddLines(const std::vector<std::string>& texts) = 0;
     /// Removes count lines from line first on (those that exist).
     virtual void DeleteLines(int first, int count) = 0;
     /// Enables and shows the control (the control alone, not its panel).

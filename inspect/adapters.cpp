@@ -159,8 +159,11 @@ void ReportAdapters(const Context& context) {
         if (result != platform::ErrorBufferOverflow || call == AdapterListAttempts)
             return fail();
     }
-    WriteAdapterBlocks(buffer.data(), bufferSize, [&context](const std::string& text) { LogLine(context.log, text); });
-    LogLine(context.log, AdapterReportClosingLine);
+    // The report's lines reach the log together, in one edit of its control.
+    std::vector<std::string> lines;
+    WriteAdapterBlocks(buffer.data(), bufferSize, [&lines](const std::string& text) { lines.push_back(text); });
+    lines.emplace_back(AdapterReportClosingLine);
+    LogLines(context.log, std::move(lines));
 }
 
 } // namespace wenlo

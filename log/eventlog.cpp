@@ -33,4 +33,12 @@ void LogLine(LogView& log, const std::string& text) {
     log.AddLine(OneLogLine(text));
 }
 
+void LogLines(LogView& log, std::vector<std::string> texts) {
+    if (texts.empty())
+        return;
+    for (std::string& text : texts)
+        text = OneLogLine(std::move(text));
+    log.AddLines(texts);
+}
+
 } // namespace wenlo

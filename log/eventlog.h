@@ -5,6 +5,7 @@
 #include "core/views.h"
 
 #include <string>
+#include <vector>
 
 namespace wenlo {
 
@@ -21,5 +22,8 @@ constexpr int LogTrimCount = 11;
 void LogEvent(const Context& context, const std::string& text);
 /// Appends text as one plain line; never trims.
 void LogLine(LogView& log, const std::string& text);
+/// Appends each text as one plain line, in order, in one step of the control (the lines of LogLine for
+/// each text, as one edit); never trims.
+void LogLines(LogView& log, std::vector<std::string> texts);
 
 } // namespace wenlo

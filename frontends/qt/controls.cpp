@@ -248,10 +248,54 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     // The log runs for days; an undo history would keep every removed line alive.
     setUndoRedoEnabled(false);
+    HideSelectionWithoutFocus();
+}
+
+void TMemo::HideSelectionWithoutFocus() {
+    // Without the focus the text control paints the selection in the inactive colours: those of the text.
+    QPalette p = palette();
+    const QBrush base = p.brush(QPalette::Inactive, QPalette::Base);
+    const QBrush text = p.brush(QPalette::Inactive, QPalette::Text);
+    if (p.brush(QPalette::Inactive, QPalette::Highlight) == base &&
+        p.brush(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, base);
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText, text);
+    setPalette(p);
+}
+
+bool TMemo::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        Flush();
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::viewportEvent(event);
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    Flush();
+    QTextCursor c = textCursor();
+    const QTextBlock first = firstVisibleBlock();
+    if (!c.hasSelection() && first.isValid()) {
+        const int last = cursorForPosition(QPoint(0, viewport()->height() - 1)).blockNumber();
+        if (c.blockNumber() < first.blockNumber() || c.blockNumber() > last) {
+            c.setPosition(first.position());
+            setTextCursor(c);
+        }
+    }
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void TMemo::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        HideSelectionWithoutFocus();
     if (event->type() == QEvent::FontChange && !(font().styleStrategy() & QFont::PreferNoShaping)) {
         // Log lines are plain text: laying them out needs no shaping, which is most of an append's cost.
         QFont plain = font();
@@ -261,6 +305,16 @@ void TMemo::changeEvent(QEvent* event) {
 }
 
 bool TMemo::event(QEvent* event) {
+    // What the user types, pastes or drops lands on the text as it is: the held edit goes in first.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        Flush();
+        break;
+    default:
+        break;
+    }
     const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint) {
         const QPalette& p = palette();
@@ -272,12 +326,16 @@ bool TMemo::event(QEvent* event) {
     return handled;
 }
 
+int TMemo::DocumentLineCount() const {
+    return document()->isEmpty() ? 0 : document()->blockCount();
+}
+
 int TMemo::LineCount() const {
-    return (document()->isEmpty() ? 0 : document()->blockCount()) + static_cast<int>(pending_.size());
+    return DocumentLineCount() - deleteCount_ + static_cast<int>(pending_.size());
 }
 
 QString TMemo::Line(int index) const {
-    // Reading puts the added lines into the document first, so that what is read is what it holds.
+    // Reading puts the held edit into the document first, so that what is read is what it holds.
     const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
@@ -285,7 +343,15 @@ QString TMemo::Line(int index) const {
 }
 
 void TMemo::AddLine(const QString& text) {
-    pending_.append(text);
+    AddLines({text});
+}
+
+void TMemo::AddLines(const QStringList& lines) {
+    pending_.append(lines);
+    PostFlush();
+}
+
+void TMemo::PostFlush() {
     if (!flushPosted_) {
         flushPosted_ = true;
         QMetaObject::invokeMethod(
@@ -298,24 +364,62 @@ void TMemo::AddLine(const QString& text) {
     }
 }
 
-void TMemo::Flush() {
-    if (pending_.isEmpty())
+void TMemo::DeleteLines(int first, int count) {
+    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
+    if (deleteCount_ > 0 || !pending_.isEmpty())
+        Flush();
+    const int lines = LineCount();
+    if (first < 0 || count <= 0 || first >= lines)
         return;
+    deleteFirst_ = first;
+    deleteCount_ = std::min(lines - 1, first + count - 1) - first + 1;
+    PostFlush();
+}
+
+void TMemo::Flush() {
+    if (pending_.isEmpty() && deleteCount_ == 0)
+        return;
+    // Taken first: whatever the edit sends to the control finds nothing held.
+    const QStringList lines = std::exchange(pending_, {});
+    const int deleteFirst = deleteFirst_, deleteCount = std::exchange(deleteCount_, 0);
     const ReaderPlace place = CurrentReaderPlace();
-    // One edit for the whole burst: the view lays out only what it shows.
-    QTextCursor cursor(document());
+    int top = place.top, anchor = place.anchor, position = place.position;
+    // One edit for the deletion and the lines after it: the view lays out only what it shows.
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    bool empty = document()->isEmpty();
-    for (const QString& line : std::as_const(pending_)) {
-        if (!empty)
-            cursor.insertBlock();
-        cursor.insertText(line);
-        empty = false;
+    if (deleteCount > 0) {
+        const int first = deleteFirst, last = first + deleteCount - 1;
+        if (last + 1 < DocumentLineCount()) {
+            // Take the lines with the line break after each of them.
+            cursor.setPosition(doc->findBlockByNumber(first).position());
+            cursor.setPosition(doc->findBlockByNumber(last + 1).position(), QTextCursor::KeepAnchor);
+        } else if (first > 0) {
+            // The last lines go with the line break before them.
+            QTextBlock before = doc->findBlockByNumber(first - 1);
+            cursor.setPosition(before.position() + before.length() - 1);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            cursor.select(QTextCursor::Document);
+        }
+        const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
+        cursor.removeSelectedText();
+        // The first line in view stays in view: it moves up by the lines taken above it; the selection keeps
+        // its text.
+        top = AfterRemoval(place.top, first, deleteCount);
+        anchor = AfterRemoval(place.anchor, removedFrom, removed);
+        position = AfterRemoval(place.position, removedFrom, removed);
+    }
+    if (!lines.isEmpty()) {
+        cursor.movePosition(QTextCursor::End);
+        // The lines as one text, each after a line break but the first in an empty document.
+        QString text = lines.join(QLatin1Char('\n'));
+        if (!doc->isEmpty())
+            text.prepend(QLatin1Char('\n'));
+        cursor.insertText(text);
     }
     cursor.endEditBlock();
-    pending_.clear();
-    Restore(place, place.top);
+    Restore({place.following, place.top, anchor, position}, top);
 }
 
 TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
@@ -337,35 +441,6 @@ void TMemo::Restore(const ReaderPlace& place, int top) {
     }
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(place.following ? bar->maximum() : top);
-}
-
-void TMemo::DeleteLines(int first, int count) {
-    Flush();
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    const int last = std::min(lines - 1, first + count - 1);
-    const ReaderPlace place = CurrentReaderPlace();
-    QTextDocument* doc = document();
-    QTextCursor cursor(doc);
-    if (last + 1 < lines) {
-        // Take the lines with the line break after each of them.
-        cursor.setPosition(doc->findBlockByNumber(first).position());
-        cursor.setPosition(doc->findBlockByNumber(last + 1).position(), QTextCursor::KeepAnchor);
-    } else if (first > 0) {
-        // The last lines go with the line break before them.
-        QTextBlock before = doc->findBlockByNumber(first - 1);
-        cursor.setPosition(before.position() + before.length() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    } else {
-        cursor.select(QTextCursor::Document);
-    }
-    const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
-    cursor.removeSelectedText();
-    // The first line in view stays in view: it moves up by the lines taken above it.
-    const int top = AfterRemoval(place.top, first, last - first + 1);
-    const auto shift = [&](int p) { return AfterRemoval(p, removedFrom, removed); };
-    Restore({place.following, place.top, shift(place.anchor), shift(place.position)}, top);
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {

@@ -76,8 +76,8 @@ public:
 
 /// A multi-line, editable text control whose lines are the lines of text it holds.
 /// An empty control holds no line; each added text (one without line breaks) is one line.
-/// Added lines reach the document together, before the next event is handled or the lines are read,
-/// so that a burst of lines is laid out once.
+/// A deletion and the lines added after it reach the document together, as one edit, before the next event
+/// is handled or the lines are read, so that a burst of lines is laid out once.
 /// The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the
 /// same lines stay in view while lines are added or deleted above them; a selection keeps its text.
 /// Its sunken frame is drawn in whole device pixels.
@@ -89,16 +89,27 @@ public:
     QString Line(int index) const;
     /// Appends one line at the end; the view follows when it was showing the end.
     void AddLine(const QString& text);
-    /// Removes count lines starting at line first (those that exist).
+    /// Appends lines at the end, in order, as one edit (with the lines added before them since the last
+    /// flush): the reader's place is kept once for all of them.
+    void AddLines(const QStringList& lines);
+    /// Removes count lines starting at line first (those that exist). The deletion and the lines added after
+    /// it reach the document as one edit.
     void DeleteLines(int first, int count);
-    /// Puts the lines added since the last call into the document.
+    /// Puts the deletion and the lines held since the last call into the document, in one edit.
     void Flush();
 
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    /// The focus selects nothing: the caret stays at the reader's place (their selection, or with none a
+    /// caret out of view goes to the first line in view).
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    /// Like any edit box of the desktop, the log draws its selection only while it has the focus.
+    void HideSelectionWithoutFocus();
+
     struct ReaderPlace {
         bool following; // the view showed the end
         int top;        // the first line in view
@@ -106,8 +117,11 @@ private:
     };
     ReaderPlace CurrentReaderPlace() const;
     void Restore(const ReaderPlace& place, int top);
+    int DocumentLineCount() const;
+    void PostFlush();
 
     QStringList pending_;
+    int deleteFirst_ = 0, deleteCount_ = 0; ///< the held deletion, before the held lines
     bool flushPosted_ = false;
 };
 

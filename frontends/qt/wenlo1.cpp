@@ -340,6 +340,14 @@ void TForm3::AddLine(const std::string& text) {
     Memo1->AddLine(QString::fromLocal8Bit(text));
 }
 
+void TForm3::AddLines(const std::vector<std::string>& texts) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        lines.append(QString::fromLocal8Bit(text));
+    Memo1->AddLines(lines);
+}
+
 void TForm3::DeleteLines(int first, int count) {
     Memo1->DeleteLines(first, count);
 }

@@ -68,6 +68,7 @@ public:
     int LineCount() const override;
     std::string Line(int index) const override;
     void AddLine(const std::string& text) override;
+    void AddLines(const std::vector<std::string>& texts) override;
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 

@@ -4,13 +4,28 @@
 #include "platform/modules.h"
 
 #include <oleacc.h>
+#include <oleidl.h>
+#include <servprov.h>
 
 namespace wenlo::win32 {
 
 namespace {
 
-// IAccessible's interface id (the import library's IID_IAccessible names a symbol of oleacc.dll).
+// IAccessible's interface id (the import library's IID_IAccessible names a symbol of oleacc.dll), and
+// those of the standard object's other interfaces.
 constexpr GUID kAccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID kEnumVariantId = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kOleWindowId = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kServiceProviderId = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+// Dynamic annotation: the property services and the live-region property (polite = 1).
+constexpr GUID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kAccPropServicesId = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr long LivePolite = 1;
+constexpr DWORD EventLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
+// UI Automation's NotificationKind_Other and NotificationProcessing_All.
+constexpr int NotificationOther = 4;
+constexpr int NotificationAll = 2;
 
 BSTR wide(const std::string& text) {
     const std::wstring characters = Wide(text);
@@ -21,28 +36,75 @@ bool self(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
 
+template <class Interface> Interface* innerInterface(IAccessible* inner, REFIID id) {
+    void* found = nullptr;
+    return SUCCEEDED(inner->QueryInterface(id, &found)) ? static_cast<Interface*>(found) : nullptr;
+}
+
+template <class Interface> void release(Interface* i) {
+    if (i)
+        i->Release();
+}
+
 // The system's object for the control, with the facts laid over it; everything else goes to the system's.
-class Accessible final : public IAccessible {
+// The system object's other interfaces are this object's too (where the system object has them), so that
+// a reader that asks for one and then for IAccessible again meets the facts, not the system's object.
+class Accessible final : public IAccessible, public IEnumVARIANT, public IOleWindow, public IServiceProvider {
 public:
-    Accessible(IAccessible* inner, AccessibleFacts facts) : inner_(inner), facts_(std::move(facts)) {}
+    Accessible(IAccessible* inner, AccessibleFacts facts)
+        : inner_(inner), facts_(std::move(facts)), enum_(innerInterface<IEnumVARIANT>(inner, kEnumVariantId)),
+          window_(innerInterface<IOleWindow>(inner, kOleWindowId)),
+          services_(innerInterface<IServiceProvider>(inner, kServiceProviderId)) {}
+    Accessible(const Accessible&) = delete;
+    Accessible& operator=(const Accessible&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
-        if (id == IID_IUnknown || id == IID_IDispatch || id == kAccessibleId) {
-            *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
+        if (!out)
+            return E_POINTER;
         *out = nullptr;
-        return E_NOINTERFACE;
+        if (id == IID_IUnknown || id == IID_IDispatch || id == kAccessibleId)
+            *out = static_cast<IAccessible*>(this);
+        else if (id == kEnumVariantId && enum_)
+            *out = static_cast<IEnumVARIANT*>(this);
+        else if (id == kOleWindowId && window_)
+            *out = static_cast<IOleWindow*>(this);
+        else if (id == kServiceProviderId && services_)
+            *out = static_cast<IServiceProvider*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
     ULONG STDMETHODCALLTYPE Release() override {
         const LONG left = InterlockedDecrement(&count_);
         if (left == 0) {
+            release(enum_);
+            release(window_);
+            release(services_);
             inner_->Release();
             delete this;
         }
         return static_cast<ULONG>(left);
+    }
+
+    // IEnumVARIANT: the children, as the system object enumerates them.
+    HRESULT STDMETHODCALLTYPE Next(ULONG n, VARIANT* items, ULONG* fetched) override {
+        return enum_->Next(n, items, fetched);
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG n) override { return enum_->Skip(n); }
+    HRESULT STDMETHODCALLTYPE Reset() override { return enum_->Reset(); }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override { return enum_->Clone(copy); }
+
+    // IOleWindow: the control's window.
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override { return window_->GetWindow(w); }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL on) override { return window_->ContextSensitiveHelp(on); }
+
+    // IServiceProvider: the system object's services; asked for the accessible object, this one.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID id, void** out) override {
+        if (service == kAccessibleId)
+            return QueryInterface(id, out);
+        return services_->QueryService(service, id, out);
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { return inner_->GetTypeInfoCount(n); }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override {
@@ -108,10 +170,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* c) override { return inner_->accHitTest(x, y, c); }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT c) override {
-        if (self(c) && facts_.press) {
-            facts_.press();
-            return S_OK;
-        }
+        if (self(c) && facts_.press)
+            return facts_.press() ? S_OK : E_FAIL;
         return inner_->accDoDefaultAction(c);
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT c, BSTR n) override { return inner_->put_accName(c, n); }
@@ -121,6 +181,9 @@ private:
     LONG count_ = 1;
     IAccessible* inner_;
     AccessibleFacts facts_;
+    IEnumVARIANT* enum_;
+    IOleWindow* window_;
+    IServiceProvider* services_;
 };
 
 // Active Accessibility (oleacc, no known DLL) from System32, on first use.
@@ -135,15 +198,99 @@ const Oleacc& oleacc() {
         if (platform::HMODULE module = platform::LoadLibraryA("oleacc.dll")) {
             o.CreateStdAccessibleObject = reinterpret_cast<decltype(o.CreateStdAccessibleObject)>(
                 platform::GetProcAddress(module, "CreateStdAccessibleObject"));
-            o.LresultFromObject = reinterpret_cast<decltype(o.LresultFromObject)>(
-                platform::GetProcAddress(module, "LresultFromObject"));
+            o.LresultFromObject =
+                reinterpret_cast<decltype(o.LresultFromObject)>(platform::GetProcAddress(module, "LresultFromObject"));
         }
         return o;
     }();
     return loaded;
 }
 
+// UI Automation's notifications (uiautomationcore, no known DLL) from System32, on first use.
+struct Notifications {
+    using HostProvider = HRESULT(WINAPI*)(HWND, IUnknown**);
+    using Raise = HRESULT(WINAPI*)(IUnknown*, int, int, BSTR, BSTR);
+    HostProvider UiaHostProviderFromHwnd = nullptr;
+    Raise UiaRaiseNotificationEvent = nullptr;
+};
+
+const Notifications& notifications() {
+    static const Notifications loaded = [] {
+        Notifications n;
+        if (platform::HMODULE module = platform::LoadLibraryA("uiautomationcore.dll")) {
+            n.UiaHostProviderFromHwnd = reinterpret_cast<Notifications::HostProvider>(
+                platform::GetProcAddress(module, "UiaHostProviderFromHwnd"));
+            n.UiaRaiseNotificationEvent =
+                reinterpret_cast<Notifications::Raise>(platform::GetProcAddress(module, "UiaRaiseNotificationEvent"));
+        }
+        if (!n.UiaHostProviderFromHwnd || !n.UiaRaiseNotificationEvent)
+            n = {};
+        return n;
+    }();
+    return loaded;
+}
+
 } // namespace
+
+bool HasNotifications() {
+    return notifications().UiaRaiseNotificationEvent != nullptr;
+}
+
+namespace {
+
+// Runs use on the annotation services (dynamic annotation), with COM for the call. The annotations live
+// with the window; the services object is needed only to set and clear them.
+template <class Use> void withAnnotations(Use use) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccPropServices* services = nullptr;
+    if (SUCCEEDED(CoCreateInstance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, kAccPropServicesId,
+                                   reinterpret_cast<void**>(&services))) &&
+        services) {
+        use(*services);
+        services->Release();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+} // namespace
+
+void MakeAnnounced(HWND line) {
+    if (HasNotifications())
+        return;
+    withAnnotations([line](IAccPropServices& services) {
+        VARIANT polite;
+        VariantInit(&polite);
+        polite.vt = VT_I4;
+        polite.lVal = LivePolite;
+        services.SetHwndProp(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+    });
+}
+
+void ForgetAnnounced(HWND line) {
+    if (HasNotifications())
+        return;
+    withAnnotations([line](IAccPropServices& services) {
+        services.ClearHwndProps(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kLiveSettingProperty, 1);
+    });
+}
+
+void Announce(HWND line, const std::string& text) {
+    const Notifications& uia = notifications();
+    if (!uia.UiaRaiseNotificationEvent) {
+        NotifyWinEvent(EventLiveRegionChanged, line, OBJID_CLIENT, CHILDID_SELF);
+        return;
+    }
+    IUnknown* provider = nullptr;
+    if (FAILED(uia.UiaHostProviderFromHwnd(line, &provider)) || !provider)
+        return;
+    BSTR said = wide(text);
+    BSTR activity = SysAllocString(L"Wenlo.Address");
+    uia.UiaRaiseNotificationEvent(provider, NotificationOther, NotificationAll, said, activity);
+    SysFreeString(activity);
+    SysFreeString(said);
+    provider->Release();
+}
 
 LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts) {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT))
@@ -156,7 +303,7 @@ LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const Access
         !inner)
         return 0;
     auto* made = new Accessible(inner, facts);
-    const LRESULT answer = api.LresultFromObject(kAccessibleId, wParam, made);
+    const LRESULT answer = api.LresultFromObject(kAccessibleId, wParam, static_cast<IAccessible*>(made));
     made->Release();
     return answer;
 }

@@ -13,11 +13,29 @@ struct AccessibleFacts {
     long role = 0;                ///< ROLE_SYSTEM_...; 0: the class's own
     std::string name;             ///< empty: the class's own (the window text)
     const char* action = nullptr; ///< the default action's name ("Jump"), with press
-    std::function<void()> press;
+    /// Carries the default action out; false when it cannot be any more (its window is gone). The object
+    /// may outlive the control (a screen reader holds it): press must hold nothing that goes with it.
+    std::function<bool()> press;
 };
 
 /// The answer to WM_GETOBJECT for a control: for OBJID_CLIENT, the system's accessible object for the
-/// control with these facts in place of its own; 0 (the system's answer) otherwise or on failure.
+/// control with these facts in place of its own; 0 (the system's answer) otherwise or on failure. The
+/// system object's other interfaces (IEnumVARIANT, IOleWindow, IServiceProvider) are passed through.
 LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts);
+
+/// Whether the system raises UI Automation notifications (UiaRaiseNotificationEvent, Windows 10 1709
+/// on), found at run time in System32's uiautomationcore.dll.
+bool HasNotifications();
+
+/// Makes a line whose changes screen readers should speak wherever the focus is: where the system has
+/// no notifications, it becomes a polite live region (Active Accessibility's dynamic annotation).
+void MakeAnnounced(HWND line);
+
+/// Clears what MakeAnnounced set, as the line's window goes.
+void ForgetAnnounced(HWND line);
+
+/// Tells screen readers that an announced line now reads text, beside the name-change event: a UI
+/// Automation notification where the system has them, else the live region's change event.
+void Announce(HWND line, const std::string& text);
 
 } // namespace wenlo::win32

@@ -19,9 +19,11 @@ TApplication& Application() {
     return application;
 }
 
-void TApplication::HandleException() {
+void TApplication::HandleException(HWND owner) {
     const std::string text = HandledErrorText();
-    MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
+    if (!owner && mainWindow_ && IsWindow(mainWindow_))
+        owner = mainWindow_;
+    MessageBoxA(owner, text.c_str(), ApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 int TApplication::ShowCommandFor(int startupShowCommand) {
@@ -36,6 +38,7 @@ int TApplication::ShowCommandFor(int startupShowCommand) {
 }
 
 void TApplication::Run(HWND mainWindow) {
+    mainWindow_ = mainWindow;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
@@ -50,6 +53,7 @@ void TApplication::Run(HWND mainWindow) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    mainWindow_ = nullptr;
 }
 
 } // namespace wenlo

@@ -18,8 +18,10 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     /// Shows the standard error message for the exception being handled (call from a catch block): a
-    /// message box captioned with the title, with the stop icon and an OK button.
-    void HandleException();
+    /// message box captioned with the title, with the stop icon and an OK button. It belongs to owner, or
+    /// when none is given to the main window that Run runs (none before it): also when another window is
+    /// active, as when a timer tick fails while the user works elsewhere.
+    void HandleException(HWND owner = nullptr);
 
     /// Shows the main window as the process's start-up information asks (maximised for
     /// SW_SHOWMAXIMIZED, minimised for SW_SHOWMINNOACTIVE, else normal) and dispatches messages until
@@ -28,6 +30,9 @@ public:
 
     /// The show command that Run uses for a start-up show command (10, SW_SHOWDEFAULT, when none is given).
     static int ShowCommandFor(int startupShowCommand);
+
+private:
+    HWND mainWindow_ = nullptr;
 };
 
 /// Makes System32 the only folder that modules are loaded from for the rest of the process (the

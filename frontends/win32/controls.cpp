@@ -1,6 +1,7 @@
 #include "frontends/win32/controls.h"
 
 #include "frontends/win32/accessible.h"
+#include "frontends/win32/text.h"
 #include "ui/colours.h"
 #include "ui/readers.h"
 
@@ -137,35 +138,58 @@ void TPanel::SetAccessibleName(HWND panel, const char* name) {
 
 namespace {
 
-// The log takes Enter but not Tab: Tab moves the focus on, as from any other control.
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
-    if (message == WM_GETDLGCODE) {
-        const auto* key = reinterpret_cast<const MSG*>(lParam);
-        // Tab moves on, and Escape goes to the window as a dialog's Cancel (a multi-line edit would close
-        // its parent, the panel, with it).
-        if (key && key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))
-            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-    }
-    return result;
-}
-
 LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageA(w, message, wParam, lParam);
 }
 
-void replaceSelection(HWND edit, LRESULT from, LRESULT to, const std::string& text) {
-    send(edit, EM_SETSEL, static_cast<WPARAM>(from), to);
-    send(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+// Where the focus finds the log, the caret stands at the reader's place: the reader's selection as it is,
+// or, with none, a caret out of view goes to the start of the first line in view.
+void caretToReadersPlace(HWND memo) {
+    DWORD anchor = 0, caret = 0;
+    send(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    if (anchor != caret)
+        return;
+    RECT client;
+    GetClientRect(memo, &client);
+    const auto line = static_cast<int>(send(memo, EM_LINEFROMCHAR, caret));
+    const auto first = static_cast<int>(send(memo, EM_GETFIRSTVISIBLELINE));
+    const LRESULT bottom = send(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, std::max<LONG>(0, client.bottom - 1)));
+    const int last = std::max<int>(first, HIWORD(bottom));
+    if (line >= first && line <= last)
+        return;
+    const LRESULT start = send(memo, EM_LINEINDEX, static_cast<WPARAM>(first));
+    if (start >= 0)
+        send(memo, EM_SETSEL, static_cast<WPARAM>(start), start);
+}
+
+// The log takes Enter but not Tab: Tab moves the focus on, as from any other control, and Escape goes to the
+// window as a dialog's Cancel (a multi-line edit would close its parent, the panel, with it). Tabbing into it
+// selects nothing (no DLGC_HASSETSEL, with which the dialog manager would select the whole log).
+LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    // The log's pending edit reaches the control before any message is handled, its own included.
+    if (auto* log = reinterpret_cast<TMemo*>(data); log && message != WM_DESTROY && message != WM_NCDESTROY)
+        log->Flush();
+    if (message == TMemo::FlushMessage)
+        return 0;
+    if (message == WM_SETFOCUS)
+        caretToReadersPlace(memo);
+    const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))
+            return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
+        return result & ~DLGC_HASSETSEL;
+    }
+    return result;
 }
 
 } // namespace
 
 TMemo::TMemo(HWND handle) : TControl(handle) {
-    win32::Subclass(handle, memoProc);
+    win32::Subclass(handle, memoProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
-int TMemo::LineCount() const {
+int TMemo::ControlLineCount() const {
     auto count = static_cast<int>(send(Handle(), EM_GETLINECOUNT));
     // The control counts the empty line after a final line break; the log does not.
     if (count > 0 && send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(send(Handle(), EM_LINEINDEX, count - 1))) == 0)
@@ -173,7 +197,15 @@ int TMemo::LineCount() const {
     return count;
 }
 
+int TMemo::LineCount() const {
+    if (pending_)
+        return pending_->lines - pending_->deleteCount + static_cast<int>(pending_->added.size());
+    return ControlLineCount();
+}
+
 std::string TMemo::Line(int index) const {
+    // Reading puts the pending edit into the control first, so that what is read is what it holds.
+    const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
     const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
@@ -189,22 +221,87 @@ std::string TMemo::Line(int index) const {
     return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
-void TMemo::AddLine(const std::string& text) {
-    const int count = LineCount();
-    const LRESULT lineStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count));
-    const ReaderPlace place = CurrentReaderPlace();
-    if (lineStart >= 0) {
-        // The empty line after the last break (or the empty control): the text and its break go there.
-        replaceSelection(Handle(), lineStart, lineStart, text + "\r\n");
-        Restore(place);
-        return;
+TMemo::Pending& TMemo::BeginEdit() {
+    if (!pending_) {
+        Pending p;
+        p.place = CurrentReaderPlace();
+        p.lines = ControlLineCount();
+        // After the last line's break (or in the empty control), or the last line has none (the user typed it).
+        p.endsWithBreak = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(p.lines)) >= 0;
+        p.textLength = GetWindowTextLengthW(Handle());
+        pending_ = std::move(p);
+        // The edit reaches the control before the next message is handled, and before anything reads it.
+        PostMessageA(Handle(), FlushMessage, 0, 0);
     }
-    // The last line has no break (the user typed it): a break first, then the text.
-    const LRESULT lastStart = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(count - 1));
-    if (lastStart < 0)
+    return *pending_;
+}
+
+void TMemo::AddLine(const std::string& text) {
+    AddLines({text});
+}
+
+void TMemo::AddLines(const std::vector<std::string>& texts) {
+    if (texts.empty())
         return;
-    const LRESULT end = lastStart + send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(lastStart));
-    replaceSelection(Handle(), end, end, "\r\n" + text);
+    Pending& p = BeginEdit();
+    p.added.insert(p.added.end(), texts.begin(), texts.end());
+}
+
+void TMemo::DeleteLines(int first, int count) {
+    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
+    if (pending_ && (pending_->deleteCount > 0 || !pending_->added.empty()))
+        Flush();
+    const int lines = LineCount();
+    if (first < 0 || count <= 0 || first >= lines)
+        return;
+    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
+    if (start < 0)
+        return;
+    // Up to the start of the first line kept, or to the end when no line is kept.
+    const int kept = std::min(first + count, lines);
+    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
+    if (end < 0)
+        end = GetWindowTextLengthW(Handle());
+    Pending& p = BeginEdit();
+    p.deleteFirst = first;
+    p.deleteCount = kept - first;
+    p.deleteStart = start;
+    p.deleteEnd = end;
+}
+
+void TMemo::Flush() {
+    if (!pending_)
+        return;
+    Pending p = std::move(*pending_);
+    pending_.reset();
+    ReaderPlace place = p.place;
+    std::wstring added;
+    // A deletion up to the end leaves the text after a break (or empty).
+    const bool afterBreak = p.endsWithBreak || (p.deleteCount > 0 && p.deleteEnd >= p.textLength);
+    for (const std::string& text : p.added)
+        added += afterBreak ? win32::Wide(text) + L"\r\n" : L"\r\n" + win32::Wide(text);
+    if (p.deleteCount > 0) {
+        // One replacement: from the first line taken to the end, the lines kept after them and the new ones.
+        std::wstring tail;
+        LRESULT to = p.deleteEnd;
+        if (!added.empty()) {
+            std::wstring text(static_cast<std::size_t>(p.textLength) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), text.data(), p.textLength + 1)));
+            tail = text.substr(std::min<std::size_t>(static_cast<std::size_t>(p.deleteEnd), text.size())) + added;
+            to = static_cast<LRESULT>(text.size());
+        }
+        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.deleteStart), to);
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(tail.c_str()));
+        // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
+        const LRESULT removed = p.deleteEnd - p.deleteStart;
+        const auto shift = [&](DWORD at) { return DWORD(AfterRemoval(int(at), int(p.deleteStart), int(removed))); };
+        place.anchor = shift(place.anchor);
+        place.caret = shift(place.caret);
+        place.top = AfterRemoval(place.top, p.deleteFirst, p.deleteCount);
+    } else if (!added.empty()) {
+        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.textLength), p.textLength);
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    }
     Restore(place);
 }
 
@@ -220,31 +317,14 @@ TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
 }
 
 void TMemo::Restore(const ReaderPlace& place) {
-    send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+    // The reader's selection, and a caret they see (the log has the focus). A caret out of their sight
+    // stays where the edit left it: moving it scrolls wine's edit there and back, and the focus puts it at
+    // the reader's place anyway (caretToReadersPlace).
+    if (place.anchor != place.caret || GetFocus() == Handle())
+        send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
-    send(Handle(), EM_LINESCROLL, 0, top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)));
-}
-
-void TMemo::DeleteLines(int first, int count) {
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
-    if (start < 0)
-        return;
-    // Up to the start of the first line kept, or to the end when no line is kept.
-    const int kept = std::min(first + count, lines);
-    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
-    if (end < 0)
-        end = GetWindowTextLengthA(Handle());
-    ReaderPlace place = CurrentReaderPlace();
-    replaceSelection(Handle(), start, end, "");
-    // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
-    const auto shift = [&](DWORD p) { return DWORD(AfterRemoval(int(p), int(start), int(end - start))); };
-    place.anchor = shift(place.anchor);
-    place.caret = shift(place.caret);
-    place.top = AfterRemoval(place.top, first, kept - first);
-    Restore(place);
+    if (const int by = top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)); by != 0)
+        send(Handle(), EM_LINESCROLL, 0, by);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------

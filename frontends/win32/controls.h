@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace wenlo {
 
@@ -64,17 +66,28 @@ public:
 
 /// The log: a multi-line EDIT with both scroll bars and no word wrap, whose lines are what the user sees.
 /// Each added text ends with a line break, so an empty last line is not a line.
+/// The changes of one handler reach the control as one edit: a deletion and the lines added after it are
+/// held and put into the control in one replacement (of the text from the first line taken, or at the end),
+/// with the reader's place read once before and put back once after, before the control handles its next
+/// message (reading it, painting it, a key) and before anything reads the log.
 class TMemo : public TControl {
 public:
     explicit TMemo(HWND handle);
-    /// Lines as the control holds them (an empty control has none).
+    /// Lines as the control holds them with the held edit (an empty control has none).
     int LineCount() const;
     /// The line at index, or an empty text when there is none.
     std::string Line(int index) const;
     /// One new last line: after the last line's break, or after a break added to a last line without one.
     void AddLine(const std::string& text);
-    /// Removes count lines from line first on (those that exist) with their line breaks, in one edit.
+    /// New last lines, in order, in the same edit.
+    void AddLines(const std::vector<std::string>& texts);
+    /// Removes count lines from line first on (those that exist) with their line breaks.
     void DeleteLines(int first, int count);
+    /// Puts the held edit into the control.
+    void Flush();
+
+    /// The message the control is posted to put the held edit in.
+    static constexpr UINT FlushMessage = WM_APP + 0x4C;
 
 private:
     // What the reader looks at: the first line in view (or the end, when it was in view) and the selection,
@@ -84,8 +97,23 @@ private:
         int top;
         DWORD anchor, caret;
     };
+    // The held edit: the control as it was (its lines, whether its last line has a break, its length in
+    // characters), one deletion (lines and characters) and the lines added after it.
+    struct Pending {
+        ReaderPlace place{};
+        int lines = 0;
+        bool endsWithBreak = true;
+        int textLength = 0;
+        int deleteFirst = 0, deleteCount = 0;
+        LRESULT deleteStart = 0, deleteEnd = 0;
+        std::vector<std::string> added;
+    };
+    int ControlLineCount() const;
+    Pending& BeginEdit();
     ReaderPlace CurrentReaderPlace() const;
     void Restore(const ReaderPlace& place);
+
+    std::optional<Pending> pending_;
 };
 
 /// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that

@@ -70,4 +70,23 @@ SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerI
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
+int SystemMetric(int index, int pixelsPerInch) {
+    static const auto forDpi = user32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    if (forDpi)
+        return forDpi(index, static_cast<UINT>(pixelsPerInch));
+    return MulDiv(GetSystemMetrics(index), pixelsPerInch, ScreenPixelsPerInch());
+}
+
+FontHandle TooltipFont(int pixelsPerInch) {
+    static const auto forDpi = user32<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(pixelsPerInch)))
+        return FontHandle(CreateFontIndirectW(&metrics.lfStatusFont));
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return FontHandle();
+    metrics.lfStatusFont.lfHeight = MulDiv(metrics.lfStatusFont.lfHeight, pixelsPerInch, ScreenPixelsPerInch());
+    return FontHandle(CreateFontIndirectW(&metrics.lfStatusFont));
+}
+
 } // namespace wenlo::win32

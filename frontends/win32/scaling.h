@@ -3,6 +3,8 @@
 // height of 16 px for the window's font: the font heights are first scaled by the screen's pixels per inch
 // over 120, then every place and size by the scaled window font's text height over 16.
 
+#include "frontends/win32/handles.h"
+
 #include <windows.h>
 
 namespace wenlo::win32 {
@@ -38,5 +40,11 @@ int WindowPixelsPerInch(HWND window);
 /// The outer size of a window of that style whose client area is width × height on a screen of
 /// pixelsPerInch (AdjustWindowRectExForDpi where the system has it).
 SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerInch);
+/// A system metric (SM_CXICON, ...) on a screen of pixelsPerInch (GetSystemMetricsForDpi, Windows 10 1607
+/// on; before it the system's metric scaled from the system's resolution).
+int SystemMetric(int index, int pixelsPerInch);
+/// The system's font for tooltips (the status font of the non-client metrics) on a screen of pixelsPerInch
+/// (SystemParametersInfoForDpi, Windows 10 1607 on; before it the system's scaled); null on failure.
+FontHandle TooltipFont(int pixelsPerInch);
 
 } // namespace wenlo::win32

@@ -101,6 +101,12 @@ template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
 
+/// The resource name of the window's icon.
+std::string iconResource() {
+    const char* icon = layout::form().icon;
+    return std::string(icon) == "wenlo" ? "MAINICON" : resourceName(icon);
+}
+
 bool sameFont(const layout::Font& a, const layout::Font& b) {
     return std::string_view(a.family) == b.family && a.points == b.points && a.bold == b.bold &&
            a.underline == b.underline;
@@ -129,11 +135,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
 
     const layout::FormRow& f = layout::form();
-    const std::string icon = std::string(f.icon) == "wenlo" ? "MAINICON" : resourceName(f.icon);
-    icon_.reset(static_cast<HICON>(
-        LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
-    smallIcon_.reset(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), 0)));
+    const std::string icon = iconResource();
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -154,8 +156,6 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
                     guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 
     for (const layout::Control& c : layout::controls())
         CreateControl(c);
@@ -252,8 +252,8 @@ void TForm3::CreateControl(const layout::Control& c) {
         break;
     case layout::Kind::Memo:
         windowClass = "EDIT";
-        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
-                 ES_NOHIDESEL;
+        // No ES_NOHIDESEL: like any edit box, the log shows a selection only while it has the focus.
+        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
         exStyle |= WS_EX_CLIENTEDGE;
         break;
     case layout::Kind::BitBtn:
@@ -292,6 +292,7 @@ void TForm3::CreateControl(const layout::Control& c) {
     if (IsSelectableLine(c.id)) {
         SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         win32::Subclass(w, &TForm3::LineProc);
+        win32::MakeAnnounced(w);
     }
     if (c.id == LinkControl)
         win32::Subclass(w, &TForm3::LinkProc);
@@ -307,6 +308,9 @@ void TForm3::LayOut(int pixelsPerInch) {
         TControl* t = Control(c.id);
         const HFONT controlFont = FontFor(c.font);
         SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
+        // An edit takes margins from each new font: the lines keep none, so that they start where labels do.
+        if (IsSelectableLine(c.id))
+            SendMessageA(t->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         const layout::Kind kind = layout::KindOf(c.id);
         SIZE size{scale_(c.box.width), scale_(c.box.height)};
         const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
@@ -325,7 +329,32 @@ void TForm3::LayOut(int pixelsPerInch) {
     // The box and the font changed together, but text does not scale exactly with them.
     if (!hostLine_.empty())
         ShowHostLine();
+    MakeIcons(pixelsPerInch);
+    if (tooltip_) {
+        win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
+        if (tipFont) {
+            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont.get()), FALSE);
+            tipFont_ = std::move(tipFont);
+        }
+    }
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+// The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
+// shows the new ones.
+void TForm3::MakeIcons(int pixelsPerInch) {
+    const std::string icon = iconResource();
+    const auto load = [&](int width, int height) {
+        return win32::IconHandle(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON,
+                                                               win32::SystemMetric(width, pixelsPerInch),
+                                                               win32::SystemMetric(height, pixelsPerInch), 0)));
+    };
+    win32::IconHandle big = load(SM_CXICON, SM_CYICON);
+    win32::IconHandle small = load(SM_CXSMICON, SM_CYSMICON);
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    icon_ = std::move(big);
+    smallIcon_ = std::move(small);
 }
 
 // A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
@@ -465,7 +494,17 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
             win32::AccessibleFacts facts;
             facts.role = ROLE_SYSTEM_LINK;
             facts.action = "Jump";
-            facts.press = [form] { form->Invoke(&TForm3::Label7MouseDown); };
+            // The object may outlive the window: the action finds the window's object through the link, if
+            // the link is still there.
+            facts.press = [link] {
+                auto* owner =
+                    IsWindow(link)
+                        ? reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA))
+                        : nullptr;
+                if (owner)
+                    owner->Invoke(&TForm3::Label7MouseDown);
+                return owner != nullptr;
+            };
             if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
                 return answer;
         }
@@ -488,10 +527,13 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
         SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
             EmptyClipboard();
-            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, whole->size() + 1)) {
-                std::memcpy(GlobalLock(data), whole->c_str(), whole->size() + 1);
+            // As the edit controls copy: UTF-16, which every reader takes whatever its code page.
+            const std::wstring characters = win32::Wide(*whole);
+            const std::size_t bytes = (characters.size() + 1) * sizeof(wchar_t);
+            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+                std::memcpy(GlobalLock(data), characters.c_str(), bytes);
                 GlobalUnlock(data);
-                if (!SetClipboardData(CF_TEXT, data))
+                if (!SetClipboardData(CF_UNICODETEXT, data))
                     GlobalFree(data);
             }
             CloseClipboard();
@@ -499,6 +541,9 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
         }
         break;
     }
+    case WM_DESTROY:
+        win32::ForgetAnnounced(line);
+        break;
     case WM_GETOBJECT:
         if (whole) {
             win32::AccessibleFacts facts;
@@ -517,11 +562,15 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
 namespace {
 
 // Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
-// the address whole. The measured extent decides first; then, since wine's static control paints bold text
-// a little wider than it measures, the name loses characters while the painting runs past the box.
+// the address whole. The measured extent decides first; then, with the allowance the labels get for bold
+// text that wine paints a little wider than it measures, the name loses characters while the painting runs
+// past the box. The box is the edit's own text rectangle, and the caret after the last character stays in
+// it, so that the line does not scroll when it takes the focus.
 void showFittedHostLine(HWND control, const std::wstring& line) {
     RECT box;
     GetClientRect(control, &box);
+    RECT text = box;
+    SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     win32::WindowDC dc(control);
     win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     const auto width = [&dc](const std::wstring& text) {
@@ -529,7 +578,9 @@ void showFittedHostLine(HWND control, const std::wstring& line) {
         GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
         return static_cast<int>(size.cx);
     };
-    const int room = box.right - 1;
+    // The last column the text may paint in, and the room it may measure from the text rectangle's left.
+    const int lastColumn = std::min(box.right, text.right) - 1;
+    const int room = lastColumn - std::max(0L, text.left);
     const std::size_t split = line.rfind(L": ");
     const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
     std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
@@ -537,7 +588,7 @@ void showFittedHostLine(HWND control, const std::wstring& line) {
     const auto spills = [&] {
         SetWindowTextW(control, shown.c_str());
         const int measured = width(shown);
-        return measured > room || paintedWidth(control, measured, box.bottom) > room;
+        return measured > room || paintedWidth(control, measured, box.bottom) > lastColumn;
     };
     if (width(line) > room) {
         while (!head.empty() && width(head + L"\u2026" + tail) > room)
@@ -614,6 +665,11 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_SETTINGCHANGE:
+        // The regional settings changed (the Control Panel broadcasts "intl"): the next entries follow them.
+        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.RegionalSettings)
+            regional_ = services_.RegionalSettings();
+        break;
     case WM_SYSCOLORCHANGE:
         // Another colour scheme: the common controls learn of it from their parent, and every control is
         // drawn again in the colours it now takes.
@@ -661,8 +717,11 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TForm3::Invoke(void (TForm3::*handler)()) {
     try {
         (this->*handler)();
+        // What the handler wrote into the log reaches the control as one edit, before the handler returns.
+        if (Memo1)
+            Memo1->Flush();
     } catch (...) {
-        Application().HandleException();
+        Application().HandleException(handle_);
     }
 }
 
@@ -684,6 +743,7 @@ void TForm3::SetHostLine(const std::string& text) {
         SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+    win32::Announce(line, text);
 }
 
 // The host line as it fits its box in the font and size in force.
@@ -699,6 +759,7 @@ void TForm3::SetComment(const std::string& text) {
     SetWindowTextA(line, text.c_str());
     UpdateLineStop(CommentControl);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
+    win32::Announce(line, text);
 }
 
 void TForm3::UpdateLineStop(ControlId line) {
@@ -720,6 +781,10 @@ void TForm3::AddHostLineTip() {
     TOOLINFOA tool = HostLineTool();
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
+    tipFont_ = win32::TooltipFont(scale_.pixelsPerInch);
+    if (tipFont_)
+        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
 }
 
 // The host line's tool of the tooltip: the whole line.
@@ -757,6 +822,10 @@ std::string TForm3::Line(int index) const {
 
 void TForm3::AddLine(const std::string& text) {
     Memo1->AddLine(text);
+}
+
+void TForm3::AddLines(const std::vector<std::string>& texts) {
+    Memo1->AddLines(texts);
 }
 
 void TForm3::DeleteLines(int first, int count) {

@@ -95,6 +95,7 @@ public:
     int LineCount() const override;
     std::string Line(int index) const override;
     void AddLine(const std::string& text) override;
+    void AddLines(const std::vector<std::string>& texts) override;
     void DeleteLines(int first, int count) override;
     void Reveal() override;
 
@@ -123,6 +124,8 @@ private:
     /// with fonts and pictures made for it.
     void LayOut(int pixelsPerInch);
     void MakePictures(const layout::Control& c, TBitBtn& button) const;
+    /// The window's big and small icons at the resolution.
+    void MakeIcons(int pixelsPerInch);
     /// The window's outer size at a scale.
     SIZE FrameSize(const win32::Scale& scale) const;
     static LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
@@ -141,6 +144,8 @@ private:
     std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
     win32::IconHandle icon_;
     win32::IconHandle smallIcon_;
+    /// The tooltip's font at the resolution in force.
+    win32::FontHandle tipFont_;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
     /// The whole host line and comment as last set (the host line may show shortened), and the tooltip

@@ -189,6 +189,35 @@ const std::vector<Row> kRows = {
     {"x. An error in a handler shows the error box; after its OK the program goes on",
      {failPause("The pause failed"), click(BitBtn2), errorBoxes("The pause failed."), panel(MainPanel), click(BitBtn2),
       errorBoxes(""), panel(OptionsPanel), focus(BitBtn4)}},
+    {"l. Tabbing into the log selects nothing there, and its selection shows only while it has the focus",
+     {click(BitBtn3),
+      click(BitBtn3),
+      click(BitBtn3),
+      click(BitBtn3),
+      click(BitBtn3),
+      click(BitBtn3),
+      click(BitBtn1),
+      press(Key::Enter),
+      focus(BitBtn1),
+      {Act::ScrollLog, Form, Key::Enter, Scheme::Light, "", 2},
+      press(Key::BackTab),
+      focus(Memo1),
+      read(Act::LogSelected, Form, ""),
+      read(Act::LogHighlight, Form, "", 0),
+      read(Act::LogTop, Form),
+      press(Key::Tab),
+      focus(BitBtn1),
+      read(Act::LogHighlight, Form, "", 0),
+      {Act::SelectInLog, Form, Key::Enter, Scheme::Light, "office-pc", 0},
+      read(Act::LogHighlight, Form, "", 0),
+      press(Key::BackTab),
+      focus(Memo1),
+      read(Act::LogSelected, Form, "office-pc"),
+      read(Act::LogHighlight, Form, "", 1),
+      press(Key::Tab),
+      focus(BitBtn1),
+      read(Act::LogSelected, Form, "office-pc"),
+      read(Act::LogHighlight, Form, "", 0)}},
 };
 
 std::string hex(std::uint32_t rgb) {
@@ -307,6 +336,10 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
             break;
         case Act::LogSelected:
             reads("the log's selection", p.LogSelection());
+            break;
+        case Act::LogHighlight:
+            if (p.LogShowsSelection() != (l.number != 0))
+                fault("the log draws a selection", l.number ? "yes" : "no", l.number ? "no" : "yes");
             break;
         case Act::ExactColour:
             if (p.TextColour(l.control) != l.number)

@@ -65,6 +65,8 @@ public:
     /// The first line in the log's view and the selected text.
     virtual std::string LogTopLine() = 0;
     virtual std::string LogSelection() = 0;
+    /// Whether the log draws a selection (in the highlight colour) on screen.
+    virtual bool LogShowsSelection() = 0;
     /// The colour a control's text is drawn in, and the face it is drawn on (0xRRGGBB).
     virtual std::uint32_t TextColour(ControlId control) = 0;
     virtual std::uint32_t FaceColour(ControlId control) = 0;
@@ -108,6 +110,7 @@ enum class Act {
     Heard,         ///< the texts announced since the last Heard are text's lines ('\n'-separated; "" for none)
     LogTop,        ///< the log's first line in view is text
     LogSelected,   ///< the log's selection is text
+    LogHighlight,  ///< the log draws a selection (number 1) or none (0)
     ExactColour,   ///< control's text is drawn in number (0xRRGGBB)
     Readable,      ///< control's text has a contrast of at least 4.5:1 against its face
     OpenedLink,    ///< the window asked to open number addresses so far

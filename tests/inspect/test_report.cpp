@@ -75,6 +75,8 @@ TEST_F(Report, TwoAdaptersNumberedFromZeroEachReport) {
     for (int round = 0; round < 2; ++round) {
         const auto lines = report();
         ASSERT_EQ(lines.size(), 1u + 11 + 9 + 1);
+        // The blocks and the closing line reach the log in one step, after the time-stamped entry.
+        EXPECT_EQ(log.batches, std::vector<std::size_t>(static_cast<std::size_t>(round) + 1, lines.size() - 1));
         EXPECT_EQ(lines[2], "Adapter Number: 0");
         EXPECT_EQ(lines[12], "------------------------------");
         EXPECT_EQ(lines[13], "Adapter Number: 1");

@@ -69,8 +69,11 @@ TEST_F(EventLog, EntryIsStampColonText) {
 TEST_F(EventLog, LineBreaksInATextBecomeBlanks) {
     LogEvent(context(), "no\r\nentry\rpoint\n");
     LogLine(log, "\nAdapter Desc: Fast\r\nEthernet");
+    LogLines(log, {"Adapter Desc: Wire\nless", "Gateway: 10.0.0.1"});
     EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet"}));
+              (std::vector<std::string>{"5/13/2010 9:05:07 AM: no  entry point ", " Adapter Desc: Fast  Ethernet",
+                                        "Adapter Desc: Wire less", "Gateway: 10.0.0.1"}));
+    EXPECT_EQ(log.batches, std::vector<std::size_t>{2}) << "the lines of LogLines in one step";
 }
 
 // Each entry first removes lines 1 to 11, again and again, until the log holds at most 70 lines.
@@ -110,4 +113,7 @@ TEST_F(EventLog, TrimsElevenAtATimeFromLineOneUntilSeventyAreLeft) {
 TEST_F(EventLog, LogLineNeverTrims) {
     fill(150);
     EXPECT_EQ(log.LineCount(), 150);
+    LogLines(log, std::vector<std::string>(20, "plain"));
+    EXPECT_EQ(log.LineCount(), 170);
+    EXPECT_TRUE(log.deletions.empty());
 }

@@ -225,6 +225,19 @@ public:
         return form->Memo1->cursorForPosition(QPoint(1, 1)).block().text().toStdString();
     }
     std::string LogSelection() override { return form->Memo1->textCursor().selectedText().toStdString(); }
+    bool LogShowsSelection() override {
+        settle();
+        const QRgb highlight = form->Memo1->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        const QImage shown = form->Memo1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if ((row[x] | 0xFF000000u) == (highlight | 0xFF000000u))
+                    return true;
+            }
+        }
+        return false;
+    }
     std::uint32_t TextColour(ControlId id) override { return rgb(w(id)->palette().color(QPalette::WindowText)); }
     std::uint32_t FaceColour(ControlId id) override { return rgb(w(id)->palette().color(QPalette::Window)); }
     std::vector<std::string> Opened() override {

@@ -363,6 +363,14 @@ public:
         SendMessageA(h(ControlId::Memo1), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         return windowText(h(ControlId::Memo1)).substr(from, to - from);
     }
+    bool LogShowsSelection() override {
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        for (COLORREF c : picture(h(ControlId::Memo1))) {
+            if (c == highlight)
+                return true;
+        }
+        return false;
+    }
     /// What the window tells the control to paint with: its answer to WM_CTLCOLORSTATIC.
     std::pair<COLORREF, COLORREF> paintColours(ControlId id) {
         HDC dc = CreateCompatibleDC(nullptr);

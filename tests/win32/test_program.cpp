@@ -25,8 +25,7 @@ namespace {
 std::string windowText(HWND w) {
     char text[1 << 16];
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000,
-                             &copied))
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 30000, &copied))
         return "(no answer)";
     return std::string(text, copied);
 }
@@ -238,7 +237,7 @@ TEST(Program, TheExecutableCarriesItsVersionAndIcon) {
                           SizeofResource(image, manifest));
     for (const char* part :
          {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\" uiAccess=\"false\"",
-          ">true</dpiAware>", ">PerMonitorV2, system</dpiAwareness>", ">UTF-8</activeCodePage>"})
+          ">true/pm</dpiAware>", ">PerMonitorV2, system</dpiAwareness>", ">UTF-8</activeCodePage>"})
         EXPECT_NE(xml.find(part), std::string::npos) << part;
     FreeLibrary(image);
 }
@@ -292,8 +291,8 @@ TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
     Program program;
     ASSERT_NE(program.window(), nullptr);
     SendMessageTimeoutA(program.control(ControlId::BitBtn1), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, nullptr);
-    SendMessageTimeoutA(program.control(ControlId::Label7), WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2), SMTO_NORMAL,
-                        60000, nullptr);
+    SendMessageTimeoutA(program.control(ControlId::Label7), WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2), SMTO_NORMAL, 60000,
+                        nullptr);
     // Wine's shell hands the address to xdg-open in a process of its own: wait for the recording.
     std::string recorded;
     for (int i = 0; i < 3000 && recorded.find(wenlo::ProductMakerPage) == std::string::npos; ++i) {
@@ -328,6 +327,20 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
         SendMessageTimeoutW(program.control(ControlId::Label4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(wide),
                             SMTO_NORMAL, 30000, nullptr);
         EXPECT_EQ(std::wstring(wide), L"b\u00FCro-pc: 10.77.0.5");
+        // Copied whole, it reaches the clipboard as UTF-16, whatever the clipboard's code page.
+        SendMessageTimeoutA(program.control(ControlId::Label4), EM_SETSEL, 0, -1, SMTO_NORMAL, 30000, nullptr);
+        SendMessageTimeoutA(program.control(ControlId::Label4), WM_COPY, 0, 0, SMTO_NORMAL, 30000, nullptr);
+        std::wstring copied = L"(none)";
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    copied = chars;
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+        }
+        EXPECT_EQ(copied, L"b\u00FCro-pc: 10.77.0.5");
     }
     EXPECT_EQ(windowText(program.control(ControlId::Label5)), "Probably Grey (LAN)");
 
@@ -382,6 +395,21 @@ TEST(Program, ImportsOnlyDllsThatWindowsLoadsFromSystem32) {
     for (const std::string& dll : imported)
         EXPECT_NE(std::find(known.begin(), known.end(), dll), known.end()) << dll << " is no known DLL";
     EXPECT_NE(std::find(imported.begin(), imported.end(), "ws2_32.dll"), imported.end());
+}
+
+TEST(Program, TheExecutableIsMarkedTerminalServerAware) {
+    // Without the mark, a Remote Desktop server runs the program with per-user INI and registry shims.
+    std::FILE* f = std::fopen(WENLO_EXE, "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> image(4096);
+    image.resize(std::fread(image.data(), 1, image.size(), f));
+    std::fclose(f);
+    ASSERT_GE(image.size(), sizeof(IMAGE_DOS_HEADER));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    ASSERT_LE(static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS), image.size());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+    EXPECT_NE(nt->OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, 0)
+        << "DllCharacteristics " << std::hex << nt->OptionalHeader.DllCharacteristics;
 }
 
 TEST(Program, DllsPlantedBesideTheProgramAreNotLoaded) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -145,6 +146,59 @@ void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
     SelectObject(dc, old);
     DeleteObject(canvas);
     DeleteDC(dc);
+}
+
+/// The clipboard's text as UTF-16 (CF_UNICODETEXT), or "(none)".
+std::wstring clipboardText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+/// The width of the icon a window shows (WM_GETICON), 0 for none.
+int iconWidth(HWND window, WPARAM which) {
+    auto* icon = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return 0;
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+/// The character height of the font of the tooltip that a window owns, 0 for none.
+int tooltipFontHeight(HWND owner) {
+    struct Search {
+        HWND owner, tip;
+    } search{owner, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            char name[64] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == s->owner)
+                s->tip = w;
+            return s->tip == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    LOGFONTA font{};
+    if (!search.tip ||
+        !GetObjectA(reinterpret_cast<HFONT>(SendMessageA(search.tip, WM_GETFONT, 0, 0)), sizeof font, &font))
+        return 0;
+    return std::abs(static_cast<int>(font.lfHeight));
 }
 
 /// The office PC's wired adapter, without DHCP or WINS.
@@ -405,27 +459,38 @@ TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
     ASSERT_GE(form.LineCount(), 1);
     EXPECT_TRUE(form.Line(0).ends_with(": " + hostLine)) << form.Line(0);
     EXPECT_EQ(form.ScanState.HostLine, hostLine);
+
+    // Copied whole, the line reaches the clipboard as UTF-16, as from any edit control.
+    SendMessageA(form.Label4->Handle(), EM_SETSEL, 0, -1);
+    SendMessageA(form.Label4->Handle(), WM_COPY, 0, 0);
+    EXPECT_EQ(clipboardText(form.Handle()), L"b\u00FCro-\u20AC-pc: 192.168.1.20");
 }
 
 TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     struct Row {
         const char* typed;
-        const char* added;
+        std::vector<std::string> added; ///< one line (LogLine) or several in one step (LogLines)
         int deleteFirst, deleteCount;
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {"", "one", 0, 0, {"one"}},
-        {"typed", "one", 0, 0, {"typed", "one"}},
-        {"a\r\nb\r\n", "c", 0, 1, {"b", "c"}},
-        {"a\r\nb\r\nc\r\n", "d", 1, 5, {"a"}},
-        {"a\r\nb\r\nc\r\n", "d", 1, 2, {"a", "d"}},
-        {"a\r\nb", "x\ny", 9, 1, {"a", "b", "x y"}},
+        {"", {"one"}, 0, 0, {"one"}},
+        {"typed", {"one"}, 0, 0, {"typed", "one"}},
+        {"a\r\nb\r\n", {"c"}, 0, 1, {"b", "c"}},
+        {"a\r\nb\r\nc\r\n", {"d"}, 1, 5, {"a"}},
+        {"a\r\nb\r\nc\r\n", {"d"}, 1, 2, {"a", "d"}},
+        {"a\r\nb", {"x\ny"}, 9, 1, {"a", "b", "x y"}},
+        {"", {"one", "two", "three"}, 0, 0, {"one", "two", "three"}},
+        {"a\r\nb\r\n", {"c", "d"}, 0, 1, {"b", "c", "d"}},
+        {"a\r\nb", {"x\ny", "z"}, 1, 1, {"a", "x y", "z"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         SetWindowTextA(h(ControlId::Memo1), row.typed);
-        LogLine(*form, row.added);
+        if (row.added.size() == 1)
+            LogLine(*form, row.added.front());
+        else
+            LogLines(*form, row.added);
         form->DeleteLines(row.deleteFirst, row.deleteCount);
         ASSERT_EQ(form->LineCount(), static_cast<int>(row.lines.size()));
         for (int i = 0; i < form->LineCount(); ++i)
@@ -434,6 +499,104 @@ TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {
     }
     SetWindowTextA(h(ControlId::Memo1), "");
     EXPECT_EQ(form->LineCount(), 0);
+}
+
+TEST(Win32Regional, AChangeOfTheRegionalSettingsReachesTheNextCheck) {
+    // As a user does in the Control Panel: another short date, broadcast as a change of "intl".
+    char saved[80] = {};
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved), 0);
+    struct Restore {
+        const char* shortDate;
+        ~Restore() { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, shortDate); }
+    } restore{saved};
+    FakeHost host;
+    Recorder rec;
+    Services services = recordingServices(host, rec);
+    services.RegionalSettings = platform::UserRegionalSettings;
+    TForm3 form(services);
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    ASSERT_GE(form.LineCount(), 1);
+    const std::string before = form.Line(0);
+
+    ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "yyyy-MM-dd"));
+    // Another section's change leaves the settings as they were read.
+    SendMessageA(form.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"));
+    SetWindowTextA(form.Memo1->Handle(), "");
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Line(0), before);
+
+    // The change as the system hands it to every top-level window (wine's own broadcast does not deliver it).
+    SendMessageA(form.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    SetWindowTextA(form.Memo1->Handle(), "");
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(form.Line(0).starts_with("2010-05-13 ")) << form.Line(0) << " (before the change: " << before << ")";
+}
+
+namespace {
+
+// The replacements of a control's text (EM_REPLACESEL) that reach it (WH_CALLWNDPROC on this thread).
+HWND replacing = nullptr;
+int replacements = 0;
+
+LRESULT CALLBACK countReplacements(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == replacing && message->message == EM_REPLACESEL)
+        ++replacements;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(Win32Window, ACheckThatTrimsTheLogTakesItInOneEditAndKeepsTheReadersPlace) {
+    serveOneAdapter();
+    HWND memo = h(ControlId::Memo1);
+    std::string typed;
+    for (int i = 0; i < 100; ++i)
+        typed += "line " + std::to_string(i) + "\r\n";
+    struct Row {
+        bool atEnd;
+        int top;
+    };
+    for (const Row& row : {Row{false, 50}, Row{true, 0}}) {
+        SCOPED_TRACE(row.atEnd ? "showing the end" : "scrolled up");
+        SetWindowTextA(memo, typed.c_str());
+        const auto first = [&] { return static_cast<int>(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+        const std::string selected = "line 60";
+        const auto at = static_cast<WPARAM>(typed.find(selected + "\r\n"));
+        SendMessageA(memo, EM_SETSEL, at, static_cast<LPARAM>(at + selected.size()));
+        // Selected, then scrolled (wine's edit brings a new selection into view).
+        SendMessageA(memo, EM_LINESCROLL, 0, row.atEnd ? 1000 : row.top - first());
+        replacements = 0;
+        replacing = memo;
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countReplacements, nullptr, GetCurrentThreadId());
+        click(ControlId::BitBtn3);
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(replacements, 1) << "the check's trimming, entries and report in one replacement of the text";
+        // 100 lines: three trims of eleven from line 1, then the check's 13 lines (three entries, the
+        // adapter's block of nine and the closing line).
+        const std::vector<std::string> lines = logLines();
+        std::string all;
+        for (const std::string& l : lines)
+            all += l + "|";
+        ASSERT_EQ(lines.size(), 67u + 13) << all;
+        EXPECT_EQ(lines[0], "line 0");
+        EXPECT_EQ(lines[1], "line 34");
+        EXPECT_EQ(lines[66], "line 99");
+        EXPECT_EQ(lines[67], "5/13/2010 9:05:07 AM: office-pc: 192.168.1.20");
+        EXPECT_EQ(lines.back(), "==========================================");
+        DWORD from = 0, to = 0;
+        SendMessageA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(windowText(memo).substr(from, to - from), selected) << "the selection keeps its text";
+        if (row.atEnd) {
+            RECT client;
+            GetClientRect(memo, &client);
+            const LRESULT bottom = SendMessageA(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, client.bottom - 1));
+            EXPECT_GE(HIWORD(bottom), lines.size() - 1) << "the view follows the end";
+        } else {
+            EXPECT_EQ(lines[static_cast<std::size_t>(first())], "line " + std::to_string(row.top))
+                << "the same line stays first in view";
+        }
+    }
 }
 
 TEST_F(Win32Window, OptionsAndAboutSwitchPanelsAndDriveTheTimer) {
@@ -548,6 +711,7 @@ public:
                       char text[256] = {};
                       GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
                       text_ = text;
+                      owner_ = GetWindow(box, GW_OWNER);
                       found_ = true;
                       SendMessageA(box, WM_COMMAND, IDOK, 0);
                       return;
@@ -566,11 +730,14 @@ public:
             thread_.join();
         return found_ ? text_ : "(no message box)";
     }
+    /// The window the box belonged to (after text()).
+    HWND owner() const { return owner_; }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> found_{false};
     std::string text_;
+    HWND owner_ = nullptr;
     std::thread thread_{};
 };
 
@@ -593,13 +760,24 @@ TEST(Win32Errors, AnExceptionEscapingAHandlerShowsTheStandardErrorBoxAndTheProgr
         Services services = recordingServices(host, rec);
         services.Sleep = [&row](unsigned) { row.raise(); };
         TForm3 form(services);
+        ShowWindow(form.Handle(), SW_SHOWNORMAL);
+        // Another window is active, as when the user works elsewhere while a tick fails: the box still
+        // belongs to the main window.
+        HWND other = CreateWindowExA(0, "STATIC", "another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetActiveWindow(other);
+        ASSERT_EQ(GetActiveWindow(), other);
         std::string shown;
+        HWND owner = nullptr;
         {
             MessageBoxReader reader;
             SendMessageA(form.BitBtn2->Handle(), BM_CLICK, 0, 0);
             shown = reader.text();
+            owner = reader.owner();
         }
+        DestroyWindow(other);
         EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(owner, form.Handle()) << "the error box's owner";
         EXPECT_TRUE(IsWindow(form.Handle()));
     }
 }
@@ -789,6 +967,7 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
     // A host line too long for its box: shortened again for each scale's font and box.
     const std::string hostLine = "build-server-of-the-second-floor.branch-office.corp.example: 192.168.1.20";
     form->SetHostLine(hostLine);
+    int tipHeightAt96 = 0;
     for (int ppi : {96, 120, 144, 192, first}) {
         SCOPED_TRACE(ppi);
         // What Windows does when the window moves to a screen of another resolution: ask for the size
@@ -818,6 +997,14 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
         form->SetHostLine(hostLine);
         EXPECT_EQ(shown, windowText(h(HostLineControl))) << "the host line as fitted at the scale before";
         EXPECT_NE(shown, hostLine);
+        // The icons in the sizes of the resolution (32 and 16 pixels at 96 px/in), and the tooltip's font.
+        EXPECT_EQ(iconWidth(form->Handle(), ICON_BIG), MulDiv(32, ppi, 96));
+        EXPECT_EQ(iconWidth(form->Handle(), ICON_SMALL), MulDiv(16, ppi, 96));
+        const int tipHeight = tooltipFontHeight(form->Handle());
+        if (ppi == 96)
+            tipHeightAt96 = tipHeight;
+        EXPECT_GT(tipHeight, 0);
+        EXPECT_NEAR(tipHeight, MulDiv(tipHeightAt96, ppi, 96), 1) << "the tooltip's font at " << ppi << " px/in";
     }
     // The window's own size at a scale is the scaled client area with its frame.
     SIZE size{};
@@ -854,4 +1041,34 @@ TEST(Win32Pictures, ScalingRepeatsPixelsAtWholeMultiplesAndAveragesElsewhere) {
     EXPECT_TRUE(win32::CutPicture(strip, 4, 2, 2, 2).pixels.empty()) << "no third picture";
     EXPECT_EQ(win32::PictureSide(20, 19, 2), 15);
     EXPECT_EQ(win32::PictureSide(16, 25, 2), 16);
+}
+
+TEST_F(Win32Window, TheHostLineShowsTheAddressWholeAndKeepsItsStartWhenItTakesTheFocus) {
+    // A name that has to be shortened: the line fills its box, and wine paints the bold text a little wider
+    // than it measures.
+    const std::string hostLine =
+        "b\xC3\xBCro-pc-of-the-accounting-department-second-floor-west-wing.example.org: 10.77.0.5";
+    HWND line = h(HostLineControl);
+    for (int ppi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(ppi);
+        SIZE size{};
+        SendMessageA(form->Handle(), WM_GETDPISCALEDSIZE, static_cast<WPARAM>(ppi), reinterpret_cast<LPARAM>(&size));
+        RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+        SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+        form->SetHostLine("");
+        form->SetHostLine(hostLine);
+        const std::string shown = windowText(line);
+        ASSERT_TRUE(shown.ends_with(": 10.77.0.5")) << shown;
+        RECT client, text;
+        GetClientRect(line, &client);
+        SendMessageA(line, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+        EXPECT_EQ(text.left, client.left) << "the line starts where the labels do";
+        // Painted with room to spare, the text ends inside the part of the box the edit shows.
+        EXPECT_LT(paintedRight(line), std::min(text.right, client.right)) << shown;
+        // Tabbed to, the whole line is selected and the caret stands after the address: nothing scrolls.
+        SetFocus(line);
+        SendMessageA(line, EM_SETSEL, 0, -1);
+        EXPECT_EQ(static_cast<short>(LOWORD(SendMessageA(line, EM_POSFROMCHAR, 0, 0))), text.left);
+        SetFocus(nullptr);
+    }
 }
