@@ -14,6 +14,7 @@
 #include <iphlpapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,11 +27,12 @@ struct Target {
     WORD imageMachine;
     bool wow64OnA64BitSystem;
     std::uint32_t adapterRecordBytes;
+    std::uint32_t addressStringBytes; // IP_ADDR_STRING, the records' address lists
 };
 
 constexpr Target Targets[] = {
-    {"x86", 4, IMAGE_FILE_MACHINE_I386, true, 640},
-    {"AMD64", 8, IMAGE_FILE_MACHINE_AMD64, false, 704},
+    {"x86", 4, IMAGE_FILE_MACHINE_I386, true, 640, 40},
+    {"AMD64", 8, IMAGE_FILE_MACHINE_AMD64, false, 704, 48},
 };
 
 const Target& target() {
@@ -105,24 +107,35 @@ TEST(Architecture, TheProgramRunsAsTheBuildsTarget) {
         EXPECT_EQ(processMachine, t.wow64OnA64BitSystem ? t.imageMachine : IMAGE_FILE_MACHINE_UNKNOWN);
     }
 
-    // Closed as the user closes it.
-    HWND window = nullptr;
-    EnumThreadWindows(
-        pi.dwThreadId,
-        [](HWND w, LPARAM found) CALLBACK -> BOOL {
-            if (!IsWindowVisible(w))
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&window));
-    EXPECT_NE(window, nullptr) << "wenlo.exe showed no window";
-    if (window)
-        PostMessageA(window, WM_CLOSE, 0, 0);
+    // Its main window (wine may answer WaitForInputIdle before the window is shown), closed as the user
+    // closes it.
+    struct Search {
+        DWORD processId;
+        HWND window;
+    } search{pi.dwProcessId, nullptr};
+    for (int i = 0; i < 60000 && !search.window; ++i) {
+        EnumWindows(
+            [](HWND w, LPARAM p) CALLBACK -> BOOL {
+                auto* s = reinterpret_cast<Search*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid != s->processId || !IsWindowVisible(w) || GetWindow(w, GW_OWNER))
+                    return TRUE;
+                s->window = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.window)
+            Sleep(10);
+    }
+    EXPECT_NE(search.window, nullptr) << "wenlo.exe showed no window";
     DWORD code = 259;
-    if (WaitForSingleObject(pi.hProcess, 600000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
+    if (search.window) {
+        PostMessageA(search.window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(pi.hProcess, 600000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &code);
+    }
+    if (code == 259)
         TerminateProcess(pi.hProcess, 1);
     EXPECT_EQ(code, 0u);
     CloseHandle(pi.hThread);
@@ -130,8 +143,8 @@ TEST(Architecture, TheProgramRunsAsTheBuildsTarget) {
 }
 
 // In the wine session's network namespace the system has one adapter besides loopback, wenlo0
-// (02:00:00:77:00:05, 10.77.0.5/24, gateway 10.77.0.1): the IP Helper asks for one record's room and hands
-// back one record, which the program's own layout and walk read whole.
+// (02:00:00:77:00:05, 10.77.0.5/24, gateway 10.77.0.1): the IP Helper hands back one record, which ends
+// where the program's record ends and which the program's own layout and walk read whole.
 TEST(Architecture, TheIpHelperHandsBackRecordsOfTheBuildsSize) {
     const char* address = std::getenv("WENLO_WINE_ADDRESS");
     if (!address || !*address) {
@@ -142,8 +155,10 @@ TEST(Architecture, TheIpHelperHandsBackRecordsOfTheBuildsSize) {
     }
     ASSERT_STREQ(address, "10.77.0.5");
     const Target& t = target();
+    using Record = wenlo::platform::IP_ADAPTER_INFO;
     EXPECT_EQ(sizeof(::IP_ADAPTER_INFO), t.adapterRecordBytes) << "the SDK's record";
-    EXPECT_EQ(sizeof(wenlo::platform::IP_ADAPTER_INFO), t.adapterRecordBytes) << "the program's record";
+    EXPECT_EQ(sizeof(Record), t.adapterRecordBytes) << "the program's record";
+    EXPECT_EQ(sizeof(wenlo::platform::IP_ADDR_STRING), t.addressStringBytes);
 
     // The system's module, loaded as the program loads it.
     wenlo::platform::HMODULE module = wenlo::platform::LoadLibraryA("Iphlpapi.dll");
@@ -152,12 +167,28 @@ TEST(Architecture, TheIpHelperHandsBackRecordsOfTheBuildsSize) {
         wenlo::platform::GetProcAddress(module, "GetAdaptersInfo"));
     ASSERT_NE(getAdaptersInfo, nullptr);
 
+    // The room asked for: one record, and room for address strings beyond the records' own (Windows asks
+    // for those an adapter's further addresses need; wine for one for each IPv4 address of the system).
     std::uint32_t size = 0;
     EXPECT_EQ(getAdaptersInfo(nullptr, &size), wenlo::platform::ErrorBufferOverflow);
-    EXPECT_EQ(size, t.adapterRecordBytes) << "the room the IP Helper asks for one adapter";
-    std::vector<wenlo::platform::IP_ADAPTER_INFO> records(size / sizeof(wenlo::platform::IP_ADAPTER_INFO) + 1);
-    std::uint32_t room = static_cast<std::uint32_t>(records.size() * sizeof records[0]);
+    ASSERT_GE(size, t.adapterRecordBytes);
+    EXPECT_EQ((size - t.adapterRecordBytes) % t.addressStringBytes, 0u) << size << " bytes asked for";
+
+    // Given exactly that room, marked, the module writes the record up to its last field (the lease's end
+    // time) and nothing after it: the one adapter has one address, so no further address string is used.
+    constexpr unsigned char Unwritten = 0xA5;
+    std::vector<Record> records(size / sizeof(Record) + 1);
+    auto* bytes = reinterpret_cast<unsigned char*>(records.data());
+    std::fill(bytes, bytes + size, Unwritten);
+    std::uint32_t room = size;
     ASSERT_EQ(getAdaptersInfo(records.data(), &room), wenlo::platform::NoError);
+    const std::size_t leaseEnd = offsetof(Record, LeaseExpires);
+    EXPECT_EQ(leaseEnd + sizeof(Record::LeaseExpires), t.adapterRecordBytes);
+    EXPECT_FALSE(std::all_of(bytes + leaseEnd, bytes + t.adapterRecordBytes, [](unsigned char b) {
+        return b == Unwritten;
+    })) << "the record's last field was not written";
+    EXPECT_TRUE(std::all_of(bytes + t.adapterRecordBytes, bytes + size, [](unsigned char b) { return b == Unwritten; }))
+        << "the module wrote beyond the record";
 
     // The fields before, between and after the record's pointers, read through the program's layout.
     const wenlo::platform::IP_ADAPTER_INFO& a = records[0];
