@@ -6,8 +6,8 @@
 #    "büro-pc" (WENLO_WINE_HOSTNAME);
 #  - where wine's 32-bit side is installed but the kernel runs no 32-bit programs, its loader under
 #    qemu-i386's emulation, put in place in the session's own mount namespace alone (wenlo_wine32_loader in
-#    scripts/wine-env.sh; WENLO_WINE32=emulated chooses it anywhere); WENLO_WINE32_MODE then tells the
-#    tests how 32-bit programs run: native, emulated, or none when no 32-bit wine is installed;
+#    scripts/wine-env.sh; WENLO_WINE32=emulated chooses it anywhere); WENLO_WINE32_MODE then says how
+#    32-bit programs run in the session: native, emulated, or none when no 32-bit wine is installed;
 #  - a private X server (Xvfb) for the windows, on a display of its own;
 #  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
 #  - wineserver and wine's services started before the command, with their output sent away (else they
