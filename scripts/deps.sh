@@ -94,7 +94,9 @@ Pin: release n=$backports
 Pin-Priority: -1
 PIN
     fi
-    $qemu_missing && missing+=("$qemu_package/$backports")
+    if $qemu_missing; then
+        missing+=("$qemu_package/$backports")
+    fi
 fi
 
 echo "Installing: ${missing[*]}"
