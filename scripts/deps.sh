@@ -2,8 +2,11 @@
 # Installs what Wenlo needs to build (and, with --test, to test) on Debian 12, when it is missing.
 #   --windows  only what the Windows program's cross builds need (the windows-x64 and windows-x86 presets):
 #              the MinGW-w64 compilers (the POSIX-threads ones alone, not the metapackages, which also
-#              bring the win32-threads ones) and wine64 to run the x64 build's tests
+#              bring the win32-threads ones), wine64 to run the x64 build's tests, and for the x86 build's
+#              tests the 32-bit wine (wine32:i386, with the i386 architecture) and qemu-user 10 or later
+#              from the release's backports suite (see below)
 #   --test     everything for scripts/test.sh, the Windows part included
+# Run again, it installs nothing and prints nothing.
 set -euo pipefail
 
 # The Windows program's cross builds (the windows-x64 and windows-x86 presets) and wine64 for their tests.
@@ -20,21 +23,84 @@ testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json
          valgrind locales libcanberra-pulse desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core
          python3-pyatspi)
 
+# The 32-bit Windows program's tests. Wine's 32-bit loader is an i386 program; where the kernel runs no
+# 32-bit programs, scripts/wine-session.sh runs it under qemu-i386 (user-mode emulation). Debian 12's own
+# qemu (7.2) cannot run wine (it does not honour MAP_FIXED_NOREPLACE, and wine reserves memory for ever),
+# so qemu-user comes from the backports suite, 10 or later; nothing else is taken from that suite.
+windows32=(wine32:i386)
+qemu_package=qemu-user
+qemu_least=1:10
+
 case "${1:-}" in
---windows) packages=("${windows[@]}") ;;
---test) packages=("${linux[@]}" "${testing[@]}" "${windows[@]}") ;;
-*) packages=("${linux[@]}") ;;
+--windows) packages=("${windows[@]}") with32=true ;;
+--test) packages=("${linux[@]}" "${testing[@]}" "${windows[@]}") with32=true ;;
+*) packages=("${linux[@]}") with32=false ;;
 esac
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+qemu_missing=false
+if $with32; then
+    for p in "${windows32[@]}"; do
+        installed "$p" || missing+=("$p")
+    done
+    version="$(dpkg-query -W -f='${Version}' "$qemu_package" 2>/dev/null || true)"
+    if ! installed "$qemu_package" || ! dpkg --compare-versions "$version" ge "$qemu_least"; then
+        qemu_missing=true
+    fi
+fi
+[[ ${#missing[@]} -eq 0 ]] && ! $qemu_missing && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+if $with32; then
+    # The i386 architecture, for wine32:i386 and the libraries it needs.
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "Adding the i386 architecture (for wine32:i386)"
+        $sudo dpkg --add-architecture i386
+    fi
+    # The backports suite of this release, from the same mirrors as the release itself, pinned so that
+    # only qemu-user comes from it (when the machine lists the suite already, its sources are left alone).
+    codename="$(. /etc/os-release && echo "${VERSION_CODENAME:?}")"
+    backports="$codename-backports"
+    targets="$(apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)')"
+    if ! grep -q "^deb $backports " <<<"$targets"; then
+        uris="$(awk -v suite="$codename" '$1 == "deb" && $2 == suite {print $3}' <<<"$targets" | sort -u | tr '\n' ' ')"
+        [[ -n "$uris" ]] || { echo "deps.sh: no apt source lists the suite $codename" >&2; exit 1; }
+        echo "Adding the suite $backports (${uris% }), pinned to $qemu_package alone"
+        {
+            echo "# Added by Wenlo's scripts/deps.sh for $qemu_package alone (see /etc/apt/preferences.d/wenlo-backports)."
+            echo "Types: deb"
+            echo "URIs: ${uris% }"
+            echo "Suites: $backports"
+            echo "Components: main"
+            if [[ -f /usr/share/keyrings/debian-archive-keyring.gpg ]]; then
+                echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+            fi
+        } | $sudo tee /etc/apt/sources.list.d/wenlo-backports.sources >/dev/null
+        # Only the first entry that names a package applies to it: qemu-user first, then every other one.
+        $sudo tee /etc/apt/preferences.d/wenlo-backports >/dev/null <<PIN
+# Added by Wenlo's scripts/deps.sh: of $backports, only $qemu_package is installed.
+Package: $qemu_package
+Pin: release n=$backports
+Pin-Priority: 500
+
+Package: *
+Pin: release n=$backports
+Pin-Priority: -1
+PIN
+    fi
+    if $qemu_missing; then
+        missing+=("$qemu_package/$backports")
+    fi
+fi
+
+echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

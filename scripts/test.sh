@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a short while, then the Windows program (the x64
-# build's tests under wine64, the x86 build compiled), then the main suite, whose summary ends the output.
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while, then the Windows program (the x64 and
+# the x86 build, each with its tests under wine), then the main suite, whose summary ends the output.
 #   WENLO_FUZZ_SECONDS  time for each fuzz target (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,16 +45,20 @@ for target in adapters classify datetime leases; do
     fi
 done
 
-stage "Windows program: x64 build and its tests under wine64, x86 build"
+stage "Windows program: x64 and x86 builds, their tests under wine"
 windows_started=$SECONDS
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 -j"$jobs"
 # One wine session (private X server, network namespace with one adapter) around the whole suite.
 scripts/wine-session.sh build-windows-x64 ctest --preset windows-x64
-# The 32-bit program cannot run here; building it checks its record layout against the SDK's.
+x64_seconds=$((SECONDS - windows_started))
+# The 32-bit program's suite in the same kind of session, in a 64-bit prefix; where the kernel runs no
+# 32-bit programs, wine's 32-bit processes run under qemu-i386 (slower: the preset gives every test ten
+# times its time-out).
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 -j"$jobs"
-echo "Windows stage: $((SECONDS - windows_started))s"
+scripts/wine-session.sh build-windows-x86 ctest --preset windows-x86
+echo "Windows stage: $((SECONDS - windows_started))s (x64 ${x64_seconds}s, x86 $((SECONDS - windows_started - x64_seconds))s)"
 
 stage "Main build and suite"
 cmake --preset default >/dev/null

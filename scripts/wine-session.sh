@@ -4,6 +4,10 @@
 #    10.77.0.5/24 and a default route through 10.77.0.1, so that every test sees the same network;
 #    WENLO_WINE_ADDRESS then names the address for the tests; and a host name of its own outside ASCII,
 #    "büro-pc" (WENLO_WINE_HOSTNAME);
+#  - where wine's 32-bit side is installed but the kernel runs no 32-bit programs, its loader under
+#    qemu-i386's emulation, put in place in the session's own mount namespace alone (wenlo_wine32_loader in
+#    scripts/wine-env.sh; WENLO_WINE32=emulated chooses it anywhere); WENLO_WINE32_MODE then says how
+#    32-bit programs run in the session: native, emulated, or none when no 32-bit wine is installed;
 #  - a private X server (Xvfb) for the windows, on a display of its own;
 #  - the build folder's wine prefix (created on first use) with wine's Tahoma and wine-drawn frames;
 #  - wineserver and wine's services started before the command, with their output sent away (else they
@@ -44,10 +48,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Enter a private network namespace first, so that wine reads its adapters there.
+# Enter a private network namespace first, so that wine reads its adapters there (and a mount namespace,
+# for the emulated 32-bit loader; its mounts are private to it).
 if ! $configure_network; then
-    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net --uts true 2>/dev/null; then
-        exec unshare --net --uts "$0" --configure-network "$build" "$@"
+    if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare --net --uts --mount true 2>/dev/null; then
+        exec unshare --net --uts --mount "$0" --configure-network "$build" "$@"
     fi
     echo "wine-session: no private network namespace here (needs root and iproute2); the session uses the host's network" >&2
     unset WENLO_WINE_ADDRESS
@@ -93,6 +98,9 @@ fi
 
 wenlo_wine_env "$build"
 work="$(mktemp -d)"
+if ! wenlo_wine32_loader "$work"; then
+    echo "wine-session: 32-bit Windows programs cannot run in this session" >&2
+fi
 
 mkdir -p "$work/bin"
 export WENLO_WINE_OPENED="$work/opened.txt"

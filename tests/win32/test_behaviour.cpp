@@ -235,7 +235,7 @@ public:
         } search{h(id), &tip};
         EnumThreadWindows(
             GetCurrentThreadId(),
-            [](HWND w, LPARAM p) -> BOOL {
+            [](HWND w, LPARAM p) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(p);
                 char name[64] = {};
                 GetClassNameA(w, name, sizeof name);

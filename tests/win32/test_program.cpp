@@ -55,7 +55,7 @@ public:
         WaitForInputIdle(pi_.hProcess, 60000);
         for (int i = 0; i < 6000 && !window_; ++i) {
             EnumWindows(
-                [](HWND w, LPARAM self) -> BOOL {
+                [](HWND w, LPARAM self) CALLBACK -> BOOL {
                     auto* p = reinterpret_cast<Program*>(self);
                     DWORD pid = 0;
                     GetWindowThreadProcessId(w, &pid);

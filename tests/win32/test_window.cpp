@@ -408,7 +408,7 @@ TEST_F(Win32Window, TabMovesThroughEachPanelInTheTablesOrder) {
     // Space on a focused button presses it, as in a dialog.
     SetFocus(h(ControlId::BitBtn4));
     MSG down{h(ControlId::BitBtn4), WM_KEYDOWN, VK_SPACE, 0, 0, {}};
-    MSG up{h(ControlId::BitBtn4), WM_KEYUP, VK_SPACE, 0xC0000001, 0, {}};
+    MSG up{h(ControlId::BitBtn4), WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u), 0, {}};
     IsDialogMessageA(form->Handle(), &down);
     IsDialogMessageA(form->Handle(), &up);
     EXPECT_TRUE(shown(ControlId::MainPanel));
@@ -842,7 +842,7 @@ bool threadHasMainWindow() {
     bool found = false;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND w, LPARAM result) -> BOOL {
+        [](HWND w, LPARAM result) CALLBACK -> BOOL {
             char cls[64] = {};
             GetClassNameA(w, cls, sizeof cls);
             if (std::string(cls) == TForm3::ClassName)
