@@ -9,7 +9,8 @@ up, a private X server). Each start is one wine process, which becomes the Windo
 ends when its window is mapped (xwininfo) and the process then stays idle for 150 ms, as in startup.py. The
 process is then stopped with SIGTERM and reaped with wait4: processor time of all its threads (user +
 system) and its peak resident memory. The wineserver's own work for either program is not counted. Prints
-each pair and the medians of the ratios program / bare window. Goal: at most 1.2 in processor time.
+each pair, the medians of the ratios program / bare window and the quartiles of each program's processor
+time (wine now and then spends some 70-90 ms more on a start of either). Goal: at most 1.2 in processor time.
 """
 import os
 import signal
@@ -63,12 +64,14 @@ def main():
     env = dict(os.environ)
     run_once(bare, "Bare22", env)  # warms the file cache and wine's own start for both
     run_once(program, "Wenlo1", env)
-    cpu_ratios, mem_ratios = [], []
+    cpu_ratios, mem_ratios, bare_cpu, ours_cpu = [], [], [], []
     print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
           f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
     for i in range(pairs):
         b_cpu, b_mem = run_once(bare, "Bare22", env)
         o_cpu, o_mem = run_once(program, "Wenlo1", env)
+        bare_cpu.append(b_cpu)
+        ours_cpu.append(o_cpu)
         cpu_ratios.append(o_cpu / b_cpu)
         mem_ratios.append(o_mem / b_mem)
         print(f"{i + 1:>4} {b_cpu * 1e3:>11.1f} {o_cpu * 1e3:>11.1f} {cpu_ratios[-1]:>6.3f} "
@@ -77,6 +80,12 @@ def main():
     q = statistics.quantiles(cpu_ratios, n=4)
     print(f"median ratio over {pairs} pairs: CPU {cpu:.3f} (quartiles {q[0]:.3f} .. {q[2]:.3f}), "
           f"peak memory {mem:.3f} (goal: CPU at most {GOAL})")
+    # Wine sometimes spends some 70-90 ms more on a start, in either program: the quartiles of each
+    # program's own times show that apart from the pairs.
+    for name, times in (("bare window", bare_cpu), ("wenlo.exe", ours_cpu)):
+        q = statistics.quantiles(times, n=4)
+        print(f"{name}: CPU ms lower quartile {q[0] * 1e3:.1f}, median {q[1] * 1e3:.1f}, upper quartile "
+              f"{q[2] * 1e3:.1f}")
     return 0 if cpu <= GOAL else 1
 
 
