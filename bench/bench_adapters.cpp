@@ -1,6 +1,9 @@
 // The adapter listing of our IP Helper module (size query, then fill) against the simplest listing a
-// tool would do itself: getifaddrs() and /proc/net/route. On this machine, and, when run as root, in a
-// private network namespace with 32 veth adapters that the benchmark makes itself.
+// tool would do itself: getifaddrs() and /proc/net/route. Run as root, in two fixed worlds the benchmark
+// makes itself, each a private network namespace (3 adapters, 32 adapters) with a private mount namespace
+// whose lease folders hold a lease for each adapter, in the kinds of file the module reads, besides files of
+// interfaces the world does not have (every kind in each world). The two listings run in interleaved pairs
+// and are compared by processor time.
 
 #include "bench/summary.h"
 #include "platform/iphlpapi.h"
@@ -12,12 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,12 +31,19 @@ namespace {
 using wenlo::platform::GetAdaptersInfoFn;
 using wenlo::platform::IP_ADAPTER_INFO;
 
-constexpr int kNamespaceAdapters = 32;
+constexpr int Rounds = 15;           ///< pairs of each world
+constexpr double RoundSeconds = 0.1; ///< least time of each benchmark of a pair
 
 GetAdaptersInfoFn getAdaptersInfo = nullptr;
-int hostNamespace = -1;
-int benchNamespace = -1;
-std::string namespaceSkipReason = "not set up";
+/// A world's network and mount namespaces.
+struct World {
+    int net = -1;
+    int mount = -1;
+};
+World host;
+World small; ///< 3 adapters
+World large; ///< 32 adapters
+std::string worldSkipReason = "not set up";
 
 /// What the program does: a one-record buffer to learn the size, then a buffer of that size.
 /// Returns the records listed.
@@ -46,6 +59,18 @@ int listWithModule() {
             ++records;
     std::free(buffer);
     return records;
+}
+
+/// One listing as above; the records that carry a DHCP server, which only a lease file gives here.
+int leasesListed() {
+    std::uint32_t size = 0;
+    getAdaptersInfo(nullptr, &size);
+    std::vector<std::uint64_t> buffer(size / 8 + 1);
+    int leases = 0;
+    if (getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()), &size) == wenlo::platform::NoError)
+        for (auto* a = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data()); a; a = a->Next)
+            leases += std::strcmp(a->DhcpServer.IpAddress.String, "0.0.0.0") != 0;
+    return leases;
 }
 
 /// Interfaces with their IPv4 addresses from getifaddrs(), gateways from /proc/net/route.
@@ -71,87 +96,186 @@ int listBaseline() {
     return found;
 }
 
-void enter(int ns) {
-    if (setns(ns, CLONE_NEWNET) != 0) {
+void enter(const World& world) {
+    if (setns(world.net, CLONE_NEWNET) != 0 || setns(world.mount, CLONE_NEWNS) != 0) {
         std::perror("setns");
         std::abort();
     }
 }
 
-/// Makes a network namespace with kNamespaceAdapters veth interfaces (in pairs), each up with an
-/// address, and a default route; leaves this thread in the host's namespace again.
-void setUpNamespace() {
-    if (geteuid() != 0) {
-        namespaceSkipReason = "needs root to make a network namespace";
-        return;
-    }
-    hostNamespace = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (hostNamespace < 0 || unshare(CLONE_NEWNET) != 0) {
-        namespaceSkipReason = std::string("cannot make a network namespace: ") + std::strerror(errno);
-        return;
-    }
-    std::string commands = "link set lo up\n";
-    for (int pair = 0; pair < kNamespaceAdapters / 2; ++pair) {
-        const std::string a = "bv" + std::to_string(pair) + "a", b = "bv" + std::to_string(pair) + "b";
-        const std::string net = "10.77." + std::to_string(pair) + ".";
-        commands += "link add " + a + " type veth peer name " + b + "\n";
-        commands += "addr add " + net + "1/24 dev " + a + "\n";
-        commands += "addr add " + net + "2/24 dev " + b + "\n";
-        commands += "link set " + a + " up\nlink set " + b + " up\n";
-    }
-    commands += "route add default via 10.77.0.2\n";
-    bool ok = false;
-    if (FILE* ip = popen("ip -batch - 2>&1", "w")) {
-        std::fputs(commands.c_str(), ip);
-        ok = pclose(ip) == 0;
-    }
-    if (ok) {
-        benchNamespace = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        namespaceSkipReason.clear();
-    } else {
-        namespaceSkipReason = "ip could not set up the namespace's veth adapters";
-    }
-    enter(hostNamespace);
+bool writeFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "we");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
 }
 
-template <int (*List)()> void runListing(benchmark::State& state, bool inNamespace) {
+/// One adapter of the world and the kind of lease file that names it.
+struct Adapter {
+    std::string name;
+    int index;
+    std::string address; ///< its IPv4 address, which its lease leases
+    int kind;            ///< 0 networkd, 1 dhclient's own file, 2 dhclient's shared file, 3 and 4 NetworkManager's
+};
+
+std::string dhclientBlock(const Adapter& a, bool named) {
+    return std::string("lease {\n") + (named ? "  interface \"" + a.name + "\";\n" : "") + "  fixed-address " +
+           a.address +
+           ";\n  option subnet-mask 255.255.255.0;\n"
+           "  option routers 10.0.0.1;\n  option dhcp-lease-time 86400;\n"
+           "  option dhcp-server-identifier 10.0.0.1;\n  option netbios-name-servers 10.0.0.2, 10.0.0.3;\n"
+           "  renew 3 2030/01/02 03:04:05;\n  rebind 3 2030/01/02 13:04:05;\n  expire 4 2030/01/03 03:04:05;\n}\n";
+}
+
+std::string networkdLease(const Adapter& a) {
+    return "# This is private data. Do not parse.\nADDRESS=" + a.address +
+           "\nNETMASK=255.255.255.0\nROUTER=10.0.0.1\nSERVER_ADDRESS=10.0.0.1\nLIFETIME=86400\nT1=43200\n"
+           "T2=75600\nDNS=10.0.0.53\nCLIENTID=ff00112233000100012b3c4d5e\n";
+}
+
+/// The lease files of the adapters, among files of interfaces the world does not have: a file of every kind.
+bool writeLeases(const std::vector<Adapter>& adapters) {
+    const std::string networkd = "/run/systemd/netif/leases", dhcp = "/var/lib/dhcp", nm = "/var/lib/NetworkManager";
+    if (std::system(("mkdir -p " + networkd + " " + dhcp + " " + nm).c_str()) != 0)
+        return false;
+    const std::string uuid = "-1f6b3c1e-2a4d-4c55-9e1a-7d0c3b2a1f0";
+    std::string shared = "default-duid \"\\000\\001\\000\\001\";\n" + dhclientBlock({"eth8", 0, "192.0.2.8", 2}, true);
+    bool ok =
+        writeFile(networkd + "/999", networkdLease({"gone", 999, "192.0.2.9", 0})) &&
+        writeFile(dhcp + "/dhclient.eth9.leases", dhclientBlock({"eth9", 0, "192.0.2.10", 1}, false)) &&
+        writeFile(nm + "/NetworkManager.state", "[main]\nNetworkingEnabled=true\nWirelessEnabled=true\n") &&
+        writeFile(nm + "/timestamps", "[timestamps]\n") && writeFile(nm + "/seen-bssids", "[seen-bssids]\n") &&
+        writeFile(nm + "/dhclient" + uuid + "9-wlan6.lease", dhclientBlock({"wlan6", 0, "192.0.2.12", 3}, false)) &&
+        writeFile(nm + "/internal" + uuid + "9-wlan7.lease", networkdLease({"wlan7", 0, "192.0.2.11", 4}));
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const Adapter& a = adapters[i];
+        const std::string id = uuid + std::to_string(i % 10);
+        switch (a.kind) {
+        case 0:
+            ok = ok && writeFile(networkd + "/" + std::to_string(a.index), networkdLease(a));
+            break;
+        case 1:
+            ok = ok && writeFile(dhcp + "/dhclient." + a.name + ".leases", dhclientBlock(a, false));
+            break;
+        case 2:
+            shared += dhclientBlock(a, true);
+            break;
+        case 3:
+            ok = ok && writeFile(nm + "/dhclient" + id + "-" + a.name + ".lease", dhclientBlock(a, false));
+            break;
+        default:
+            ok = ok && writeFile(nm + "/internal" + id + "-" + a.name + ".lease", networkdLease(a));
+            break;
+        }
+    }
+    return ok && writeFile(dhcp + "/dhclient.leases", shared);
+}
+
+/// A world: new network and mount namespaces, the mounts private, with empty /run and /var/lib (and
+/// /etc/samba when there is one), so that nothing of the machine's lease files, udev database or system
+/// bus is seen; ip's commands make its adapters, and the adapters' lease files are written. This thread
+/// is back in the host's namespaces afterwards. A reason when it could not be made.
+std::string makeWorld(World& world, const std::string& commands, const std::vector<Adapter>& adapters) {
+    struct stat st {};
+    std::string failed;
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0 || mount("tmpfs", "/var/lib", "tmpfs", 0, nullptr) != 0 ||
+        (stat("/etc/samba", &st) == 0 && mount("tmpfs", "/etc/samba", "tmpfs", 0, nullptr) != 0))
+        failed = std::string("cannot make private namespaces: ") + std::strerror(errno);
+    else if (!writeLeases(adapters))
+        failed = "cannot write the lease files";
+    if (failed.empty()) {
+        bool ok = false;
+        if (FILE* ip = popen("ip -batch - 2>&1", "w")) {
+            std::fputs(commands.c_str(), ip);
+            ok = pclose(ip) == 0;
+        }
+        world.net = ok ? open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC) : -1;
+        world.mount = ok ? open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC) : -1;
+        if (world.net < 0 || world.mount < 0)
+            failed = "ip could not set up the adapters";
+    }
+    enter(host);
+    return failed;
+}
+
+void setUpWorlds() {
+    if (geteuid() != 0) {
+        worldSkipReason = "needs root to make namespaces";
+        return;
+    }
+    host.net = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    host.mount = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (host.net < 0 || host.mount < 0) {
+        worldSkipReason = "cannot open this process's namespaces";
+        return;
+    }
+
+    const std::vector<Adapter> three = {
+        {"lan0", 10, "10.60.0.1", 0}, {"lan1", 11, "10.60.0.2", 4}, {"br0", 12, "10.60.1.1", 2}};
+    std::string commands = "link set lo up\nlink add lan0 index 10 type veth peer name lan1 index 11\n"
+                           "link add br0 index 12 type bridge\n";
+    for (const Adapter& a : three)
+        commands += "addr add " + a.address + "/24 dev " + a.name + "\nlink set " + a.name + " up\n";
+    commands += "route add default via 10.60.0.254\n";
+    worldSkipReason = makeWorld(small, commands, three);
+    if (!worldSkipReason.empty())
+        return;
+
+    std::vector<Adapter> thirtyTwo;
+    commands = "link set lo up\n";
+    for (int pair = 0; pair < 16; ++pair) {
+        const Adapter a{"bv" + std::to_string(pair) + "a", 100 + 2 * pair, "10.77." + std::to_string(pair) + ".1",
+                        (2 * pair) % 5};
+        const Adapter b{"bv" + std::to_string(pair) + "b", 101 + 2 * pair, "10.77." + std::to_string(pair) + ".2",
+                        (2 * pair + 1) % 5};
+        commands += "link add " + a.name + " index " + std::to_string(a.index) + " type veth peer name " + b.name +
+                    " index " + std::to_string(b.index) + "\n";
+        for (const Adapter& x : {a, b}) {
+            commands += "addr add " + x.address + "/24 dev " + x.name + "\nlink set " + x.name + " up\n";
+            thirtyTwo.push_back(x);
+        }
+    }
+    commands += "route add default via 10.77.0.254\n";
+    worldSkipReason = makeWorld(large, commands, thirtyTwo);
+}
+
+template <int (*List)()> void runListing(benchmark::State& state, const World* world) {
     if (!getAdaptersInfo) {
         state.SkipWithError("the module or its GetAdaptersInfo could not be loaded");
         return;
     }
-    if (inNamespace && benchNamespace < 0) {
-        state.SkipWithError(namespaceSkipReason.c_str());
+    if (!worldSkipReason.empty()) {
+        state.SkipWithError(worldSkipReason.c_str());
         return;
     }
-    if (inNamespace)
-        enter(benchNamespace);
+    enter(*world);
     int found = 0;
     for (auto _ : state) {
         found = List();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = found;
-    if (inNamespace)
-        enter(hostNamespace);
+    state.counters["leases"] = leasesListed();
+    enter(host);
 }
 
-void ModuleHost(benchmark::State& s) {
-    runListing<listWithModule>(s, false);
+/// Registers the pairs: module, then baseline, round by round, in both worlds.
+void registerPairs() {
+    for (int round = 1; round <= Rounds; ++round)
+        for (const auto& [name, world] : {std::pair{"netns3", &small}, std::pair{"netns32", &large}}) {
+            const std::string suffix = std::string(name) + "/" + std::to_string(round);
+            benchmark::RegisterBenchmark(("adapters/module/" + suffix).c_str(),
+                                         [world = world](benchmark::State& s) { runListing<listWithModule>(s, world); })
+                ->MinTime(RoundSeconds)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("adapters/baseline/" + suffix).c_str(),
+                                         [world = world](benchmark::State& s) { runListing<listBaseline>(s, world); })
+                ->MinTime(RoundSeconds)
+                ->Unit(benchmark::kMicrosecond);
+        }
 }
-void BaselineHost(benchmark::State& s) {
-    runListing<listBaseline>(s, false);
-}
-void ModuleNetns(benchmark::State& s) {
-    runListing<listWithModule>(s, true);
-}
-void BaselineNetns(benchmark::State& s) {
-    runListing<listBaseline>(s, true);
-}
-
-BENCHMARK(ModuleHost)->Name("adapters/module/host")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BaselineHost)->Name("adapters/baseline/host")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ModuleNetns)->Name("adapters/module/netns32")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BaselineNetns)->Name("adapters/baseline/netns32")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -163,17 +287,18 @@ int main(int argc, char** argv) {
         getAdaptersInfo = reinterpret_cast<GetAdaptersInfoFn>(dlsym(module, "GetAdaptersInfo"));
     else
         std::fprintf(stderr, "cannot load %s: %s\n", WENLO_IPHLPAPI_MODULE, dlerror());
-    setUpNamespace();
-    if (!namespaceSkipReason.empty())
-        std::fprintf(stderr, "namespace case skipped: %s\n", namespaceSkipReason.c_str());
+    setUpWorlds();
+    if (!worldSkipReason.empty())
+        std::fprintf(stderr, "listings skipped: %s\n", worldSkipReason.c_str());
+    registerPairs();
 
     wenlo::bench::ResultRecorder results;
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
 
     wenlo::bench::Summary summary(results);
-    summary.ratio("adapter listing, this machine", "adapters/module/host", "adapters/baseline/host", 2.0);
-    summary.ratio("adapter listing, 32 veth adapters", "adapters/module/netns32", "adapters/baseline/netns32", 2.0);
+    summary.pairs("adapter listing, 3 adapters", "adapters/module/netns3", "adapters/baseline/netns3", Rounds, 1.5);
+    summary.pairs("adapter listing, 32 adapters", "adapters/module/netns32", "adapters/baseline/netns32", Rounds, 1.5);
     summary.print();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -228,14 +229,38 @@ namespace {
 /// The offset of this process's own time namespace's monotonic clock, in hundredths of a second. The
 /// kernel shows the offsets of the namespace a process's children are made in, which is its own unless
 /// it left that namespace for a new one without entering it: then its own is not known, and taken as 0.
+/// The offsets of a namespace never change once a process is in it, so they are read once per namespace.
+/// The namespace whose offset is known is held open, so that its name (its inode) cannot pass to another.
 std::int64_t OwnMonotonicOffset() {
     char own[64], children[64];
     const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
     const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
     if (a <= 0 || a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
         return 0; // a kernel without time namespaces, or the case above
+    static std::mutex mutex;
+    static std::string known;
+    static int knownHeld = -1;
+    static std::int64_t knownOffset = 0;
+    const std::string_view name(own, static_cast<std::size_t>(a));
+    std::lock_guard lock(mutex);
+    if (knownHeld >= 0 && known == name)
+        return knownOffset;
     const auto text = ReadSmallFile("/proc/self/timens_offsets", 4096);
-    return text ? MonotonicOffset(*text) : 0;
+    const std::int64_t offset = text ? MonotonicOffset(*text) : 0;
+    const int held = open("/proc/self/ns/time", O_RDONLY | O_CLOEXEC);
+    char check[64];
+    // Kept only when the namespace held is the one read about.
+    if (held >= 0 && readlink("/proc/self/ns/time", check, sizeof check) == a &&
+        std::memcmp(check, own, static_cast<std::size_t>(a)) == 0) {
+        if (knownHeld >= 0)
+            close(knownHeld);
+        knownHeld = held;
+        known = name;
+        knownOffset = offset;
+    } else if (held >= 0) {
+        close(held);
+    }
+    return offset;
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The module's one export: GetAdaptersInfo over the kernel's interfaces and the local DHCP leases.
 
 #include "iphlpapi/adapters.h"
+#include "iphlpapi/snapshots.h"
 #include "platform/iphlpapi.h"
 #include "platform/posix/rtnl.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 using namespace wenlo::platform;
 
@@ -21,25 +23,24 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t GetAdaptersInfo(
     if (!sizePointer)
         return ErrorInvalidParameter;
     try {
-        // The size comes from the kernel's links and addresses alone; only a call whose buffer holds that
-        // much reads the routes and the lease files.
-        wenlo::rtnl::SnapshotReader reader;
-        wenlo::rtnl::Snapshot snapshot;
-        if (!reader.ReadLinksAndAddresses(snapshot))
-            return reader.Error() == EMFILE || reader.Error() == ENFILE ? ErrorTooManyOpenFiles
-                   : reader.Error() != 0                                ? ErrorNotEnoughMemory
-                                                                        : ErrorNoData;
-        const std::uint32_t needed = wenlo::iphlpapi::RequiredSize(snapshot);
+        // One reading of the kernel's tables serves a size call and the call that fills the buffer after it;
+        // only the latter reads the lease files.
+        int error = 0;
+        auto state = wenlo::iphlpapi::AcquireKernelState(&error);
+        if (!state)
+            return error == EMFILE || error == ENFILE ? ErrorTooManyOpenFiles
+                   : error != 0                       ? ErrorNotEnoughMemory
+                                                      : ErrorNoData;
+        const std::uint32_t needed = wenlo::iphlpapi::RequiredSize(state->snapshot);
         if (needed == 0)
             return ErrorNoData;
         if (!adapterInfo || *sizePointer < needed) {
             *sizePointer = needed;
+            wenlo::iphlpapi::KeepKernelState(std::move(*state));
             return ErrorBufferOverflow;
         }
-        if (!reader.ReadRoutes(snapshot))
-            return ErrorNoData;
         const auto adapters =
-            wenlo::iphlpapi::CollectAdapters(snapshot, wenlo::iphlpapi::SystemPaths(), wenlo::iphlpapi::Clocks::Now(),
+            wenlo::iphlpapi::CollectAdapters(state->snapshot, wenlo::iphlpapi::SystemPaths(), state->clocks,
                                              wenlo::iphlpapi::BusQuery::Ask, WENLO_BUS_BUDGET_MS);
         // The same figure by construction; checked again because the buffer must never be overrun.
         if (const std::uint32_t written = wenlo::iphlpapi::RequiredSize(adapters); written > *sizePointer) {

@@ -188,23 +188,26 @@ template <typename F> void ForEachDhclientBlock(std::string_view text, F&& f) {
     }
 }
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    return folder + "/" + std::string(name);
-}
-
-/// The names in a folder, sorted; at most FolderEntries of them.
-std::vector<std::string> ListFolder(const std::string& folder) {
+/// The names in the open folder fd, sorted; at most FolderEntries of them. Read with getdents64 straight
+/// into one buffer (opendir would also ask the folder's status, which is not needed).
+std::vector<std::string> ListFolder(int fd) {
     std::vector<std::string> names;
-    // Closed however this ends, an allocation failure included.
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir.get())) {
+    alignas(dirent64) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got && names.size() < FolderEntries;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+        }
         if (names.size() >= FolderEntries)
             break;
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -224,10 +227,11 @@ bool NetworkManagerUuid(std::string_view text) {
     return (text.size() == 36 && dashes == 4) || (text.size() == 40 && dashes == 0);
 }
 
-/// Paths of the regular files among names that NetworkManager keeps for the interface's IPv4 leases
-/// (<client>-<connection id>-<interface>.lease), newest first. The whole name is matched: the file of
-/// "x-w0" is not one of "w0".
-std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
+/// The files among names, in the open folder fd, that NetworkManager keeps for the interface's IPv4 leases
+/// (<client>-<connection id>-<interface>.lease), newest first; of several, those that are not regular files
+/// are left out (the reader skips a single one). The whole name is matched: the file of "x-w0" is not one
+/// of "w0".
+std::vector<std::string> NetworkManagerLeaseFiles(int fd, const std::vector<std::string>& names,
                                                   std::string_view client, std::string_view interface) {
     const std::string prefix = std::string(client) + "-";
     const std::string suffix = "-" + std::string(interface) + ".lease";
@@ -239,16 +243,20 @@ std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, con
         if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix) ||
             !NetworkManagerUuid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size())))
             continue;
-        std::string path = JoinPath(folder, name);
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            found.emplace_back(static_cast<std::int64_t>(st.st_mtime), std::move(path));
+        found.emplace_back(0, *it);
     }
+    // Only several files need their times, to put the newest first.
+    if (found.size() > 1)
+        for (auto& [time, name] : found) {
+            struct stat st {};
+            time = fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_mtime) : -1;
+        }
+    std::erase_if(found, [](const auto& entry) { return entry.first < 0; });
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::string> paths;
-    for (auto& [time, path] : found)
-        paths.push_back(std::move(path));
-    return paths;
+    std::vector<std::string> files;
+    for (auto& [time, name] : found)
+        files.push_back(std::move(name));
+    return files;
 }
 
 } // namespace
@@ -313,11 +321,19 @@ std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, s
             return std::nullopt;
         }
     }
+    // Room for the size the file has now and a byte more, to see whether it grew meanwhile; grown as it
+    // turns out longer (files in /proc tell no size), never beyond maxBytes.
+    const std::size_t expected = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, maxBytes);
     std::string text;
-    text.resize(maxBytes);
+    text.resize(std::max<std::size_t>(expected, std::min<std::size_t>(4096, maxBytes)));
     std::size_t used = 0;
     while (used < maxBytes) {
-        const ssize_t n = read(fd, text.data() + used, maxBytes - used);
+        // A regular file that gave all the bytes it had is at its end: no read to learn that.
+        if (st.st_size > 0 && used < text.size() && used >= static_cast<std::uint64_t>(st.st_size))
+            break;
+        if (used == text.size())
+            text.resize(std::min(maxBytes, text.size() * 2));
+        const ssize_t n = read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -466,10 +482,19 @@ std::string ParseUdevModel(std::string_view text) {
     return joined;
 }
 
+LeaseFiles::~LeaseFiles() {
+    for (const Folder* folder : {&networkd_, &dhclient_, &networkManager_})
+        if (folder->fd >= 0)
+            close(folder->fd);
+}
+
 const std::vector<std::string>& LeaseFiles::Names(Folder& folder, const std::string& path) {
     if (!folder.listed) {
-        folder.names = ListFolder(path);
         folder.listed = true;
+        // Kept open: the files in it are opened from it.
+        folder.fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder.fd >= 0)
+            folder.names = ListFolder(folder.fd);
     }
     return folder.names;
 }
@@ -478,30 +503,30 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
                                       const std::vector<std::uint32_t>& addresses) {
     if (!SafeName(interface) || addresses.empty())
         return std::nullopt;
-    auto networkdStyle = [&](const std::string& path) -> std::optional<Lease> {
-        if (auto text = ReadSmallFile(path, LeaseFileCap))
+    auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
+        if (auto text = ReadSmallFileAt(folder.fd, name, LeaseFileCap))
             if (auto lease = ParseNetworkdLease(*text); lease && AcceptableLease(*lease, addresses))
                 return lease;
         return std::nullopt;
     };
-    auto dhclientStyle = [&](const std::string& path, bool anyInterface) -> std::optional<Lease> {
-        if (auto text = ReadSmallFile(path, LeaseFileCap, true))
+    auto dhclientStyle = [&](const Folder& folder, const std::string& name, bool anyInterface) -> std::optional<Lease> {
+        if (auto text = ReadSmallFileAt(folder.fd, name, LeaseFileCap, true))
             return ParseDhclientLeases(*text, interface, anyInterface, addresses);
         return std::nullopt;
     };
 
     if (const std::string name = std::to_string(ifindex); Listed(Names(networkd_, paths_.networkdLeases), name))
-        if (auto lease = networkdStyle(JoinPath(paths_.networkdLeases, name)))
+        if (auto lease = networkdStyle(networkd_, name))
             return lease;
 
     const std::vector<std::string>& dhclient = Names(dhclient_, paths_.dhclientDir);
     if (const std::string name = "dhclient." + interface + ".leases"; Listed(dhclient, name))
-        if (auto lease = dhclientStyle(JoinPath(paths_.dhclientDir, name), true))
+        if (auto lease = dhclientStyle(dhclient_, name, true))
             return lease;
     if (!sharedRead_) {
         sharedRead_ = true;
         if (Listed(dhclient, "dhclient.leases"))
-            if (auto text = ReadSmallFile(JoinPath(paths_.dhclientDir, "dhclient.leases"), LeaseFileCap, true))
+            if (auto text = ReadSmallFileAt(dhclient_.fd, "dhclient.leases", LeaseFileCap, true))
                 ForEachDhclientBlock(*text, [&](const Block& block) {
                     // A shared file: blocks that name no interface belong to none.
                     if (!block.interface.empty())
@@ -516,13 +541,11 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
         return last;
 
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
-    for (const std::string& path :
-         NetworkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "dhclient", interface))
-        if (auto lease = dhclientStyle(path, true))
+    for (const std::string& name : NetworkManagerLeaseFiles(networkManager_.fd, networkManager, "dhclient", interface))
+        if (auto lease = dhclientStyle(networkManager_, name, true))
             return lease;
-    for (const std::string& path :
-         NetworkManagerLeaseFiles(paths_.networkManagerDir, networkManager, "internal", interface))
-        if (auto lease = networkdStyle(path))
+    for (const std::string& name : NetworkManagerLeaseFiles(networkManager_.fd, networkManager, "internal", interface))
+        if (auto lease = networkdStyle(networkManager_, name))
             return lease;
     return std::nullopt;
 }

@@ -95,12 +95,15 @@ std::vector<std::uint32_t> ParseSambaWins(std::string_view text);
 /// The hardware model of an udev database entry: vendor and model from its hardware database, joined.
 std::string ParseUdevModel(std::string_view text);
 
-/// The lease files of the DHCP clients, for one pass over the interfaces: each folder is listed and
-/// dhclient's shared lease file read at most once, when first needed, however many interfaces are asked
-/// about; only files that are there are opened.
+/// The lease files of the DHCP clients, for one pass over the interfaces: each folder is opened and listed
+/// and dhclient's shared lease file read at most once, when first needed, however many interfaces are
+/// asked about; only files that are there and match an interface are opened, from their open folder.
 class LeaseFiles {
 public:
     explicit LeaseFiles(const SourcePaths& paths) : paths_(paths) {}
+    ~LeaseFiles();
+    LeaseFiles(const LeaseFiles&) = delete;
+    LeaseFiles& operator=(const LeaseFiles&) = delete;
 
     /// The lease of an interface from the files of the DHCP clients, tried in order: systemd-networkd,
     /// dhclient (its own folder, then NetworkManager's), NetworkManager's own client. addresses are the
@@ -110,6 +113,7 @@ public:
 private:
     struct Folder {
         bool listed = false;
+        int fd = -1;                    ///< open once listed, for opening the files in it
         std::vector<std::string> names; ///< sorted
     };
     const std::vector<std::string>& Names(Folder& folder, const std::string& path);

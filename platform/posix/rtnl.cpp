@@ -124,6 +124,7 @@ public:
 
     bool Valid() const { return fd_ >= 0; }
     int Error() const { return error_; }
+    void Abandon() { fd_ = -1; }
 
     /// Sends a dump request and hands every answer message to onMessage.
     template <typename Header>
@@ -152,9 +153,14 @@ public:
             return Dump::Failed;
 
         bool interrupted = false;
+        bool lost = false; // a datagram larger than the buffer was cut short: the dump is incomplete
         for (;;) {
             sockaddr_nl from{};
             const ssize_t got = Receive(from);
+            if (got == Truncated) {
+                lost = true; // read on to the dump's end, so that the socket is free for the next one
+                continue;
+            }
             if (got < 0)
                 return Dump::Failed; // time-out, error, or a datagram beyond LargestDatagram
             if (from.nl_pid != 0)
@@ -177,7 +183,7 @@ public:
                 if (nlh.nlmsg_type == NLMSG_DONE) {
                     int status = 0;
                     ReadStruct(message.subspan(NLMSG_HDRLEN), status);
-                    return status < 0 ? Dump::Failed : Finished(interrupted);
+                    return status < 0 || lost ? Dump::Failed : Finished(interrupted);
                 }
                 if (nlh.nlmsg_type == NLMSG_ERROR) {
                     nlmsgerr err{};
@@ -189,7 +195,7 @@ public:
                     continue;
                 onMessage(message);
                 if (!(nlh.nlmsg_flags & NLM_F_MULTI))
-                    return Finished(interrupted);
+                    return lost ? Dump::Failed : Finished(interrupted);
             }
         }
     }
@@ -197,26 +203,15 @@ public:
 private:
     static Dump Finished(bool interrupted) { return interrupted ? Dump::Interrupted : Dump::Consistent; }
 
-    /// Reads the next datagram whole into buffer_, first growing it to the datagram's size: one message
-    /// may be larger than any fixed buffer (a link with hundreds of long altnames), and a datagram cut
-    /// short is lost. The size is learnt by a peek that copies nothing. Returns the length, or -1 with
-    /// errno set.
+    /// What Receive returns for a datagram larger than the buffer: it is lost, and the buffer has grown
+    /// to its size, so that the dump asked again gets it whole.
+    static constexpr ssize_t Truncated = -2;
+
+    /// Reads the next datagram into buffer_. One message may be larger than any fixed buffer (a link
+    /// with hundreds of long altnames), and the kernel then sends a datagram of its size: that datagram
+    /// is lost (Truncated) and the buffer grown for the next dump. Returns the length, Truncated, or -1
+    /// with errno set.
     ssize_t Receive(sockaddr_nl& from) {
-        ssize_t size;
-        do {
-            size = recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-        } while (size < 0 && errno == EINTR);
-        if (size < 0)
-            return -1;
-        if (static_cast<std::size_t>(size) > LargestDatagram) {
-            errno = EMSGSIZE;
-            return -1;
-        }
-        if (static_cast<std::size_t>(size) > capacity_) {
-            const std::size_t grown = std::max(static_cast<std::size_t>(size), capacity_ * 2);
-            buffer_.reset(new std::byte[grown]);
-            capacity_ = grown;
-        }
         iovec iov{buffer_.get(), capacity_};
         msghdr msg{};
         msg.msg_name = &from;
@@ -225,15 +220,18 @@ private:
         msg.msg_iovlen = 1;
         ssize_t got;
         do {
-            got = recvmsg(fd_, &msg, 0);
+            got = recvmsg(fd_, &msg, MSG_TRUNC); // the datagram's whole length even when cut short
         } while (got < 0 && errno == EINTR);
-        if (got >= 0 && (msg.msg_flags & MSG_TRUNC)) {
-            // Not the datagram peeked at (only this reader takes from the socket, so not expected): it
-            // is lost, and so is the dump.
+        if (got < 0 || static_cast<std::size_t>(got) <= capacity_)
+            return got;
+        if (static_cast<std::size_t>(got) > LargestDatagram) {
             errno = EMSGSIZE;
             return -1;
         }
-        return got;
+        const std::size_t grown = std::max(static_cast<std::size_t>(got), capacity_ * 2);
+        buffer_.reset(new std::byte[grown]);
+        capacity_ = grown;
+        return Truncated;
     }
 
     int fd_ = -1;
@@ -510,6 +508,10 @@ void ResolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nex
 SnapshotReader::SnapshotReader() : socket_(std::make_unique<Socket>()) {}
 SnapshotReader::~SnapshotReader() = default;
 
+void SnapshotReader::Abandon() {
+    socket_->Abandon();
+}
+
 bool SnapshotReader::ReadLinksAndAddresses(Snapshot& snapshot) {
     snapshot.links.clear();
     snapshot.addresses.clear();
@@ -580,6 +582,51 @@ bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
 
 int SnapshotReader::Error() const {
     return socket_->Error();
+}
+
+ChangeWatch::ChangeWatch() {
+    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd_ < 0)
+        return;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    bool ok = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    for (int group : {RTNLGRP_LINK, RTNLGRP_IPV4_IFADDR, RTNLGRP_IPV4_ROUTE})
+        ok = ok && setsockopt(fd_, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) == 0;
+    // Kernels before nexthop objects (5.3) have no such group, and no routes through them either.
+    const int nexthops = RTNLGRP_NEXTHOP;
+    setsockopt(fd_, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &nexthops, sizeof nexthops);
+    if (!ok) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+ChangeWatch::~ChangeWatch() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void ChangeWatch::Reset() {
+    if (fd_ < 0)
+        return;
+    // Bounded, in case changes keep coming faster than they are dropped: Changed then stays true.
+    char discard[64];
+    for (int i = 0; i < 4096; ++i) {
+        const ssize_t got = recv(fd_, discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC);
+        if (got < 0 && errno != EINTR && errno != ENOBUFS)
+            return; // EAGAIN: nothing left
+    }
+}
+
+bool ChangeWatch::Changed() {
+    if (fd_ < 0)
+        return true;
+    ssize_t got;
+    do {
+        got = recv(fd_, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
+    } while (got < 0 && errno == EINTR);
+    return !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 Snapshot ReadSnapshot(int* error) {

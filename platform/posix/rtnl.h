@@ -99,10 +99,39 @@ public:
     bool ReadRoutes(Snapshot& snapshot);
     /// Why the socket could not be made (an errno value), 0 when it was.
     int Error() const;
+    /// Forgets the socket without closing it (see ChangeWatch::Abandon); the reader then reads nothing.
+    void Abandon();
 
 private:
     class Socket;
     std::unique_ptr<Socket> socket_;
+};
+
+/// A subscription to the kernel's notices of changed links, IPv4 addresses, IPv4 routes and nexthop
+/// objects (network namespace of the calling thread at construction), for a caller that keeps a snapshot
+/// for a while: Reset just before reading the snapshot, then Changed tells whether it may be stale. The
+/// kernel queues a notice before the call that changed its tables returns, so no change made after Reset is
+/// missed; one made during the dump is reported too, though the dump may already show it.
+class ChangeWatch {
+public:
+    ChangeWatch();
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    /// Whether the subscription holds; without it Changed is always true.
+    bool Valid() const { return fd_ >= 0; }
+    /// Drops the notices queued so far.
+    void Reset();
+    /// Whether a notice came since the last Reset, or notices were lost (the queue overran), or the
+    /// socket cannot tell. Does not wait.
+    bool Changed();
+    /// Forgets the socket without closing it: for a child process that inherited the watch, whose
+    /// descriptor numbers may since name other files.
+    void Abandon() { fd_ = -1; }
+
+private:
+    int fd_ = -1;
 };
 
 /// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink

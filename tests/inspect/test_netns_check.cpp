@@ -57,7 +57,11 @@ TEST(NetnsCheck, OnTheRealPlatform) {
                     return std::string("cannot set the host name");
                 // A check with descriptors to spare first: the sanitizers' own first look at each dynamic
                 // type needs one. The check that counts is the next.
+                // It runs without the module, which keeps its kernel sockets for the next check: the check
+                // that counts is the module's first, so it has to make them.
+                f.open("");
                 CheckAddress(f.context());
+                f.open(IPHLPAPI_MODULE);
                 f.log.lines.clear();
                 const rlimit few{64, 64};
                 setrlimit(RLIMIT_NOFILE, &few);

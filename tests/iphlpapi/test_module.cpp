@@ -312,6 +312,63 @@ TEST(IphlpapiModule, BufferContract) {
     }
 }
 
+// The records call reads the kernel's tables again when they changed after the size call, though it
+// comes at once: a grown table asks for a larger buffer, a changed one is shown as it is now.
+TEST(IphlpapiModule, KernelChangeBetweenSizeAndRecords) {
+    ASSERT_TRUE(moduleLoaded());
+    WENLO_NEED_NETNS();
+    const struct {
+        const char* name;
+        const char* change;
+        int extraAddresses; ///< beyond the one on v0, after the change
+        const char* v0Address;
+        const char* gateway;
+        const char* peerName;
+    } rows[] = {
+        {"address added", "ip addr add 10.1.0.3/24 dev v0", 1, "10.1.0.2", "0.0.0.0", "v1"},
+        {"address replaced", "ip addr del 10.1.0.2/24 dev v0 && ip addr add 10.1.0.9/24 dev v0", 0, "10.1.0.9",
+         "0.0.0.0", "v1"},
+        {"default route added", "ip route add default via 10.1.0.1 dev v0", 0, "10.1.0.2", "10.1.0.1", "v1"},
+        {"link renamed", "ip link set v1 name w1", 0, "10.1.0.2", "0.0.0.0", "w1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> setup = withPrivateFiles(
+            {"ip link add v0 type veth peer name v1", "ip addr add 10.1.0.2/24 dev v0", "ip link set v0 up"});
+        const auto result = wenlo::test::runInNetns(setup, [&] {
+            json out;
+            std::uint32_t size = 0;
+            out["sizeCall"] = getAdaptersInfo(nullptr, &size);
+            const std::uint32_t before = size;
+            out["changed"] = std::system(row.change) == 0;
+            std::vector<std::uint64_t> storage(before / 8 + 64);
+            auto* buffer = reinterpret_cast<IP_ADAPTER_INFO*>(storage.data());
+            out["recordsCall"] = getAdaptersInfo(buffer, &size);
+            out["grownBy"] = std::int64_t(size) - std::int64_t(before);
+            if (integer(out, "recordsCall") == ErrorBufferOverflow && size <= storage.size() * 8)
+                out["retry"] = getAdaptersInfo(buffer, &size);
+            out["layout"] = describeRecords(reinterpret_cast<const std::byte*>(buffer), size);
+            return out.dump();
+        });
+        ASSERT_TRUE(result.ok) << result.error;
+        const json out = parseObject(result.output);
+        EXPECT_EQ(integer(out, "sizeCall"), ErrorBufferOverflow);
+        EXPECT_TRUE(flag(out, "changed"));
+        EXPECT_EQ(integer(out, "recordsCall"), row.extraAddresses > 0 ? ErrorBufferOverflow : NoError);
+        EXPECT_EQ(integer(out, "grownBy"), row.extraAddresses * std::int64_t(sizeof(IP_ADDR_STRING)));
+        std::map<std::string, json> records;
+        for (const json& r : member(out, "layout").value("records", json::array()))
+            records[text(r, "name")] = r;
+        ASSERT_EQ(records.size(), 2u) << result.output;
+        const json& v0 = records["v0"];
+        const json addresses = v0.value("addresses", json::array());
+        ASSERT_EQ(addresses.size(), std::size_t(1 + row.extraAddresses)) << v0.dump();
+        EXPECT_EQ(addresses[0][0], row.v0Address);
+        EXPECT_EQ(text(v0, "gateway"), row.gateway);
+        EXPECT_TRUE(records.count(row.peerName)) << result.output;
+    }
+}
+
 // Every field of every record against `ip`'s own view of a namespace with a bit of everything.
 TEST(IphlpapiModule, MatchesIpTool) {
     ASSERT_TRUE(moduleLoaded());

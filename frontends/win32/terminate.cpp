@@ -1,0 +1,13 @@
+// What ends the program when an exception escapes everything (main.cpp catches all it can): the C++
+// library's default handler writes the exception's type to the console, which this windowed program does
+// not have, and brings the library's name demangler and a whole printf into the file (about 60 KB). The
+// program ends the same way without them.
+#include <cstdlib>
+
+namespace __gnu_cxx {
+
+[[noreturn]] void __verbose_terminate_handler() {
+    std::abort();
+}
+
+} // namespace __gnu_cxx
