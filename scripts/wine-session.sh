@@ -93,6 +93,16 @@ else
     ip addr add 10.77.0.5/24 dev wenlo0
     ip link set wenlo0 up
     ip route add default via 10.77.0.1
+    # The kernel marks the adapter running (operational state UP) a moment after the command returns:
+    # wait for that state, so that the program does not see an adapter that is up but not yet running.
+    for _ in $(seq 3000); do
+        [[ "$(ip -o link show wenlo0)" == *" state UP "* ]] && break
+        sleep 0.02
+    done
+    if [[ "$(ip -o link show wenlo0)" != *" state UP "* ]]; then
+        echo "wine-session: wenlo0 did not become operational: $(ip -o link show wenlo0)" >&2
+        exit 1
+    fi
     export WENLO_WINE_ADDRESS=10.77.0.5
 fi
 
