@@ -1,6 +1,8 @@
 #pragma once
 // Reading the kernel's links, addresses and routes over rtnetlink (no traffic leaves the machine).
 
+#include "platform/posix/uniquefd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,7 +122,7 @@ public:
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
     /// Whether the subscription holds; without it Changed is always true.
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return fd_.Valid(); }
     /// Drops the notices queued so far.
     void Reset();
     /// Whether a notice came since the last Reset, or notices were lost (the queue overran), or the
@@ -128,10 +130,10 @@ public:
     bool Changed();
     /// Forgets the socket without closing it: for a child process that inherited the watch, whose
     /// descriptor numbers may since name other files.
-    void Abandon() { fd_ = -1; }
+    void Abandon() { fd_.Release(); }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
 };
 
 /// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink

@@ -4,6 +4,7 @@
 #include "fixtures/ipv4.h"
 #include "iphlpapi/adapters.h"
 #include "iphlpapi/nmbus.h"
+#include "iphlpapi/dhclient.h"
 #include "iphlpapi/sources.h"
 
 #include <gtest/gtest.h>
