@@ -226,19 +226,22 @@ namespace {
 /// The offsets of a namespace never change once a process is in it, so they are read once per namespace.
 /// The namespace whose offset is known is held open, so that its name (its inode) cannot pass to another.
 std::int64_t OwnMonotonicOffset() {
-    char own[64], children[64];
-    const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
-    const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
-    if (a <= 0 || a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
-        return 0; // a kernel without time namespaces, or the case above
     static std::mutex mutex;
     static std::string known;
     static UniqueFd knownHeld;
     static std::int64_t knownOffset = 0;
+    char own[64], children[64];
+    const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
+    if (a <= 0)
+        return 0; // a kernel without time namespaces
     const std::string_view name(own, static_cast<std::size_t>(a));
     std::lock_guard lock(mutex);
+    // A namespace read about before: its offsets are known whatever namespace children are made in now.
     if (knownHeld.Valid() && known == name)
         return knownOffset;
+    const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
+    if (a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
+        return 0; // the case above
     const auto text = ReadSmallFile("/proc/self/timens_offsets", 4096);
     const std::int64_t offset = text ? MonotonicOffset(*text) : 0;
     UniqueFd held(open("/proc/self/ns/time", O_RDONLY | O_CLOEXEC));

@@ -103,6 +103,10 @@ public:
         }
         timeval tv{ReceiveTimeoutMs / 1000, (ReceiveTimeoutMs % 1000) * 1000};
         setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        // Dump requests checked in full, so that the kernel applies their filters (Linux 4.20); an older
+        // kernel ignores the filters, and what they would leave out is left out here.
+        const int strict = 1;
+        setsockopt(fd_.Get(), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict, sizeof strict);
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
         socklen_t len = sizeof local;
@@ -556,9 +560,13 @@ bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
     rtmsg routeRequest{};
     routeRequest.rtm_family = AF_INET;
     routeRequest.rtm_table = RT_TABLE_UNSPEC;
+    // Unicast routes only: the local table's routes and the broadcast ones, several for each address, are
+    // of no use to the readers of the snapshot and most of the dump otherwise.
+    routeRequest.rtm_type = RTN_UNICAST;
     if (!DumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
                   [](std::span<const std::byte> m, std::vector<Route>& out) { ParseRoute(m, out); }))
         return false;
+    std::erase_if(snapshot.routes, [](const Route& r) { return r.type != RTN_UNICAST; });
     // Routes that name a nexthop object may come without interface and gateway (the kernel leaves them
     // out unless net.ipv4.nexthop_compat_mode is set). A kernel without nexthop objects sends no such route.
     if (std::any_of(snapshot.routes.begin(), snapshot.routes.end(),

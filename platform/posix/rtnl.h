@@ -78,7 +78,7 @@ struct Snapshot {
     std::vector<Route> routes;
 };
 
-/// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
+/// Dumps links, IPv4 addresses and IPv4 unicast routes of every table from the kernel (network namespace of
 /// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
 /// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
 /// last one that ran to its end is then used.
@@ -97,7 +97,8 @@ public:
     /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
     /// be asked or a dump fails, the lists then empty.
     bool ReadLinksAndAddresses(Snapshot& snapshot);
-    /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
+    /// Replaces the IPv4 unicast routes of every table (the only kind the readers use); false, and no routes, when the
+    /// dump fails.
     bool ReadRoutes(Snapshot& snapshot);
     /// Why the socket could not be made (an errno value), 0 when it was.
     int Error() const;
