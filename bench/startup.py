@@ -9,7 +9,7 @@ when its window is mapped (xwininfo) and the process then stays idle for 150 ms 
 /proc/PID/task/*/schedstat stop growing); the process is then stopped with SIGTERM and reaped with wait4,
 whose resource usage, as /usr/bin/time reports it, gives the CPU time of all its threads (user + system)
 and its peak resident memory. Prints each pair and the medians of the ratios program / bare window.
-Goal: at most 1.2 for both.
+Goal: at most 1.05 for both.
 """
 import os
 import signal
@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-GOAL = 1.2
+GOAL = 1.05
 
 
 def start_x_server():

@@ -6,6 +6,7 @@
 
 #include "fuzz/invariant.h"
 #include "iphlpapi/nmbus.h"
+#include "iphlpapi/dhclient.h"
 #include "iphlpapi/sources.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

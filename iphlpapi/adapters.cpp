@@ -57,32 +57,26 @@ bool MayHaveDevice(const rtnl::Link& link) {
 class LazyFolder {
 public:
     explicit LazyFolder(std::string path) : path_(std::move(path)) {}
-    ~LazyFolder() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    LazyFolder(const LazyFolder&) = delete;
-    LazyFolder& operator=(const LazyFolder&) = delete;
 
     /// The open folder; negative when it cannot be opened.
     int Descriptor() {
         if (!opened_) {
             opened_ = true;
-            fd_ = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            fd_.Reset(open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         }
-        return fd_;
+        return fd_.Get();
     }
 
     std::optional<std::string> Read(const std::string& name, std::size_t maxBytes) {
         if (Descriptor() < 0)
             return std::nullopt;
-        return ReadSmallFileAt(fd_, name, maxBytes);
+        return ReadSmallFileAt(fd_.Get(), name, maxBytes);
     }
 
 private:
     std::string path_;
     bool opened_ = false;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 /// A link's own folder in sysfs (<sysClassNet>/<name>), opened once when first asked about, so that
@@ -232,33 +226,32 @@ namespace {
 /// The offsets of a namespace never change once a process is in it, so they are read once per namespace.
 /// The namespace whose offset is known is held open, so that its name (its inode) cannot pass to another.
 std::int64_t OwnMonotonicOffset() {
-    char own[64], children[64];
-    const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
-    const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
-    if (a <= 0 || a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
-        return 0; // a kernel without time namespaces, or the case above
     static std::mutex mutex;
     static std::string known;
-    static int knownHeld = -1;
+    static UniqueFd knownHeld;
     static std::int64_t knownOffset = 0;
+    char own[64], children[64];
+    const ssize_t a = readlink("/proc/self/ns/time", own, sizeof own);
+    if (a <= 0)
+        return 0; // a kernel without time namespaces
     const std::string_view name(own, static_cast<std::size_t>(a));
     std::lock_guard lock(mutex);
-    if (knownHeld >= 0 && known == name)
+    // A namespace read about before: its offsets are known whatever namespace children are made in now.
+    if (knownHeld.Valid() && known == name)
         return knownOffset;
+    const ssize_t b = readlink("/proc/self/ns/time_for_children", children, sizeof children);
+    if (a != b || std::memcmp(own, children, static_cast<std::size_t>(a)) != 0)
+        return 0; // the case above
     const auto text = ReadSmallFile("/proc/self/timens_offsets", 4096);
     const std::int64_t offset = text ? MonotonicOffset(*text) : 0;
-    const int held = open("/proc/self/ns/time", O_RDONLY | O_CLOEXEC);
+    UniqueFd held(open("/proc/self/ns/time", O_RDONLY | O_CLOEXEC));
     char check[64];
     // Kept only when the namespace held is the one read about.
-    if (held >= 0 && readlink("/proc/self/ns/time", check, sizeof check) == a &&
+    if (held.Valid() && readlink("/proc/self/ns/time", check, sizeof check) == a &&
         std::memcmp(check, own, static_cast<std::size_t>(a)) == 0) {
-        if (knownHeld >= 0)
-            close(knownHeld);
-        knownHeld = held;
+        knownHeld = std::move(held);
         known = name;
         knownOffset = offset;
-    } else if (held >= 0) {
-        close(held);
     }
     return offset;
 }

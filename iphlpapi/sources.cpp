@@ -1,5 +1,7 @@
 #include "iphlpapi/sources.h"
 
+#include "iphlpapi/dhclient.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,180 +15,12 @@
 
 namespace wenlo::iphlpapi {
 
+using platform::UniqueFd;
+
 namespace {
 
 constexpr std::size_t LeaseFileCap = 1024 * 1024;
 constexpr std::size_t FolderEntries = 4096;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
-
-std::string_view TakeLine(std::string_view& text) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
-}
-
-namespace {
-
-/// One token of dhclient's configuration syntax; quoted text is a value, never punctuation or a keyword.
-struct Token {
-    std::string_view text;
-    bool quoted = false;
-
-    bool Is(std::string_view word) const { return !quoted && text == word; }
-};
-
-/// Splits dhclient's configuration syntax into tokens: words, quoted strings (without quotes), and the
-/// punctuation { } ; as tokens of their own. Comments run from # to the end of the line.
-std::vector<Token> Tokenize(std::string_view text) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        // NUL bytes are what a write cut short leaves behind it: they part words as blanks do.
-        if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
-            ++i;
-        } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-        } else if (c == '{' || c == '}' || c == ';') {
-            tokens.push_back({text.substr(i, 1)});
-            ++i;
-        } else if (c == '"') {
-            const std::size_t start = ++i;
-            while (i < text.size() && text[i] != '"' && text[i] != '\n') {
-                if (text[i] == '\\' && i + 1 < text.size())
-                    ++i;
-                ++i;
-            }
-            tokens.push_back({text.substr(start, std::min(i, text.size()) - start), true});
-            if (i < text.size())
-                ++i;
-        } else {
-            const std::size_t start = i;
-            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '\0' &&
-                   text[i] != '{' && text[i] != '}' && text[i] != ';' && text[i] != '"' && text[i] != '#')
-                ++i;
-            tokens.push_back({text.substr(start, i - start)});
-        }
-    }
-    return tokens;
-}
-
-/// "2 2024/01/31 12:00:00" (weekday, date, time, UTC) or "epoch 1706702400".
-std::optional<std::int64_t> ParseDhclientTime(const std::vector<std::string_view>& words) {
-    if (words.size() == 2 && words[0] == "epoch")
-        return ParseLeaseEpoch(words[1]);
-    if (words.size() != 3)
-        return std::nullopt;
-    int year, month, day, hour, minute, second;
-    char s1, s2, s3, s4;
-    const std::string date(words[1]), clock(words[2]);
-    if (std::sscanf(date.c_str(), "%d%c%d%c%d", &year, &s1, &month, &s2, &day) != 5 || s1 != '/' || s2 != '/' ||
-        std::sscanf(clock.c_str(), "%d%c%d%c%d", &hour, &s3, &minute, &s4, &second) != 5 || s3 != ':' || s4 != ':')
-        return std::nullopt;
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return LeaseEpoch(static_cast<std::int64_t>(timegm(&tm)));
-}
-
-/// Addresses of a list option: "10.0.0.1, 10.0.0.2" arrives as words with commas in them.
-std::vector<std::uint32_t> ParseAddressList(const std::vector<std::string_view>& words) {
-    std::vector<std::uint32_t> result;
-    for (std::string_view word : words) {
-        while (!word.empty()) {
-            const std::size_t comma = word.find(',');
-            if (auto address = ParseIpv4(Trim(word.substr(0, comma))))
-                result.push_back(*address);
-            if (comma == std::string_view::npos)
-                break;
-            word.remove_prefix(comma + 1);
-        }
-    }
-    return result;
-}
-
-struct Block {
-    std::string_view interface;
-    Lease lease;
-};
-
-void ApplyStatement(const std::vector<std::string_view>& st, Block& block) {
-    if (st.empty())
-        return;
-    const std::vector<std::string_view> rest(st.begin() + 1, st.end());
-    if (st[0] == "interface" && st.size() == 2) {
-        block.interface = st[1];
-    } else if (st[0] == "fixed-address" && st.size() == 2) {
-        block.lease.address = ParseIpv4(st[1]).value_or(0);
-    } else if (st[0] == "expire") {
-        block.lease.expires = ParseDhclientTime(rest);
-    } else if (st[0] == "option" && st.size() >= 3) {
-        const std::vector<std::string_view> values(st.begin() + 2, st.end());
-        if (st[1] == "dhcp-server-identifier" && values.size() == 1) {
-            block.lease.server = ParseIpv4(values[0]).value_or(0);
-        } else if (st[1] == "dhcp-lease-time" && values.size() == 1) {
-            block.lease.seconds = ParseLeaseSeconds(values[0]);
-        } else if (st[1] == "netbios-name-servers") {
-            block.lease.wins = ParseAddressList(values);
-        }
-    }
-}
-
-/// Calls f(block) for each complete lease block of a dhclient lease file, in file order. A block that
-/// another one interrupts was cut off (a write that did not finish) and is skipped.
-template <typename F> void ForEachDhclientBlock(std::string_view text, F&& f) {
-    const std::vector<Token> tokens = Tokenize(text);
-    auto opensBlock = [&](std::size_t at) {
-        return at + 1 < tokens.size() && tokens[at].Is("lease") && tokens[at + 1].Is("{");
-    };
-    std::size_t i = 0;
-    while (i < tokens.size()) {
-        if (!opensBlock(i)) {
-            ++i;
-            continue;
-        }
-        i += 2;
-        Block block;
-        std::vector<std::string_view> statement;
-        int depth = 1;
-        while (i < tokens.size() && depth > 0 && !opensBlock(i)) {
-            const Token& token = tokens[i++];
-            if (token.Is("{")) {
-                ++depth;
-                statement.clear();
-            } else if (token.Is("}")) {
-                --depth;
-                statement.clear();
-            } else if (token.Is(";")) {
-                if (depth == 1)
-                    ApplyStatement(statement, block);
-                statement.clear();
-            } else {
-                statement.push_back(token.text);
-            }
-        }
-        if (depth == 0)
-            f(block);
-    }
-}
 
 /// The names in the open folder fd, sorted; at most FolderEntries of them. Read with getdents64 straight
 /// into one buffer (opendir would also ask the folder's status, which is not needed).
@@ -307,20 +141,15 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
 }
 
 std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
-    const int fd = openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    const UniqueFd fd(openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid())
         return std::nullopt;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        if (!tail || lseek(fd, st.st_size - static_cast<off_t>(maxBytes), SEEK_SET) < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes &&
+        (!tail || lseek(fd.Get(), st.st_size - static_cast<off_t>(maxBytes), SEEK_SET) < 0))
+        return std::nullopt;
     // Room for the size the file has now and a byte more, to see whether it grew meanwhile; grown as it
     // turns out longer (files in /proc tell no size), never beyond maxBytes.
     const std::size_t expected = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, maxBytes);
@@ -333,52 +162,15 @@ std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, s
             break;
         if (used == text.size())
             text.resize(std::min(maxBytes, text.size() * 2));
-        const ssize_t n = read(fd, text.data() + used, text.size() - used);
+        const ssize_t n = read(fd.Get(), text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         used += static_cast<std::size_t>(n);
     }
-    close(fd);
     text.resize(used);
     return text;
-}
-
-std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
-    if (text.empty() || text.size() > 15)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    int parts = 0;
-    while (true) {
-        const std::size_t dot = text.find('.');
-        const std::string_view part = text.substr(0, dot);
-        if (part.empty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
-        const auto octet = ParseNumber<unsigned>(part);
-        if (!octet || *octet > 255)
-            return std::nullopt;
-        value = (value << 8) | *octet;
-        ++parts;
-        if (dot == std::string_view::npos)
-            break;
-        text.remove_prefix(dot + 1);
-    }
-    if (parts != 4)
-        return std::nullopt;
-    return htonl(value);
-}
-
-std::optional<Lease> ParseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
-                                         const std::vector<std::uint32_t>& acceptable) {
-    std::optional<Lease> last;
-    ForEachDhclientBlock(text, [&](const Block& block) {
-        const bool forUs = block.interface.empty() ? anyInterface : block.interface == interface;
-        if (forUs && (acceptable.empty() || AcceptableLease(block.lease, acceptable)))
-            last = block.lease;
-    });
-    return last;
 }
 
 std::optional<Lease> ParseNetworkdLease(std::string_view text) {
@@ -482,19 +274,13 @@ std::string ParseUdevModel(std::string_view text) {
     return joined;
 }
 
-LeaseFiles::~LeaseFiles() {
-    for (const Folder* folder : {&networkd_, &dhclient_, &networkManager_})
-        if (folder->fd >= 0)
-            close(folder->fd);
-}
-
 const std::vector<std::string>& LeaseFiles::Names(Folder& folder, const std::string& path) {
     if (!folder.listed) {
         folder.listed = true;
         // Kept open: the files in it are opened from it.
-        folder.fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder.fd >= 0)
-            folder.names = ListFolder(folder.fd);
+        folder.fd.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd.Valid())
+            folder.names = ListFolder(folder.fd.Get());
     }
     return folder.names;
 }
@@ -504,13 +290,13 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     if (!SafeName(interface) || addresses.empty())
         return std::nullopt;
     auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd, name, LeaseFileCap))
+        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap))
             if (auto lease = ParseNetworkdLease(*text); lease && AcceptableLease(*lease, addresses))
                 return lease;
         return std::nullopt;
     };
     auto dhclientStyle = [&](const Folder& folder, const std::string& name, bool anyInterface) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd, name, LeaseFileCap, true))
+        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, true))
             return ParseDhclientLeases(*text, interface, anyInterface, addresses);
         return std::nullopt;
     };
@@ -526,12 +312,9 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     if (!sharedRead_) {
         sharedRead_ = true;
         if (Listed(dhclient, "dhclient.leases"))
-            if (auto text = ReadSmallFileAt(dhclient_.fd, "dhclient.leases", LeaseFileCap, true))
-                ForEachDhclientBlock(*text, [&](const Block& block) {
-                    // A shared file: blocks that name no interface belong to none.
-                    if (!block.interface.empty())
-                        shared_.emplace_back(std::string(block.interface), block.lease);
-                });
+            if (auto text = ReadSmallFileAt(dhclient_.fd.Get(), "dhclient.leases", LeaseFileCap, true))
+                // A shared file: blocks that name no interface belong to none.
+                shared_ = ParseNamedDhclientLeases(*text);
     }
     std::optional<Lease> last;
     for (const auto& [name, lease] : shared_)
@@ -541,10 +324,12 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
         return last;
 
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
-    for (const std::string& name : NetworkManagerLeaseFiles(networkManager_.fd, networkManager, "dhclient", interface))
+    for (const std::string& name :
+         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "dhclient", interface))
         if (auto lease = dhclientStyle(networkManager_, name, true))
             return lease;
-    for (const std::string& name : NetworkManagerLeaseFiles(networkManager_.fd, networkManager, "internal", interface))
+    for (const std::string& name :
+         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "internal", interface))
         if (auto lease = networkdStyle(networkManager_, name))
             return lease;
     return std::nullopt;

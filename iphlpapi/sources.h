@@ -2,7 +2,9 @@
 // The local files the IP Helper module reads besides the kernel, and the parsers for them.
 // Nothing here sends anything anywhere; every file is read with a size cap and malformed lines are skipped.
 
-#include <charconv>
+#include "iphlpapi/text.h"
+#include "platform/posix/uniquefd.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -41,21 +43,6 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
 /// The same, with path relative to the open folder dirfd (or AT_FDCWD).
 std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail = false);
 
-/// Dotted-decimal IPv4 text to network byte order; nothing when it is not exactly that.
-std::optional<std::uint32_t> ParseIpv4(std::string_view text);
-
-/// The text up to the next line break, without it; text is left after the break.
-std::string_view TakeLine(std::string_view& text);
-
-/// A decimal number that is the whole text; nothing otherwise.
-template <typename T> std::optional<T> ParseNumber(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 /// The latest time a lease may name: the last second of the year 9999 (UTC).
 inline constexpr std::int64_t LatestLeaseEpoch = 253402300799;
 /// The longest lease: DHCP's lease time is 32 bits wide (all ones meaning a lease without end).
@@ -79,13 +66,6 @@ bool SafeName(std::string_view name);
 /// is stale. A lease that names no address is taken as it is.
 bool AcceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses);
 
-/// The last complete lease block of a dhclient lease file for the interface (quoted text is always a
-/// value, and a block cut off before the next one begins is skipped). Blocks naming another interface
-/// are ignored; blocks naming none count only when anyInterface is set (a file kept for one interface).
-/// When acceptable is given, only leases of an address it accepts count.
-std::optional<Lease> ParseDhclientLeases(std::string_view text, std::string_view interface, bool anyInterface,
-                                         const std::vector<std::uint32_t>& acceptable = {});
-
 /// A lease file in the KEY=VALUE form of systemd-networkd (also written by NetworkManager's own client).
 std::optional<Lease> ParseNetworkdLease(std::string_view text);
 
@@ -101,7 +81,6 @@ std::string ParseUdevModel(std::string_view text);
 class LeaseFiles {
 public:
     explicit LeaseFiles(const SourcePaths& paths) : paths_(paths) {}
-    ~LeaseFiles();
     LeaseFiles(const LeaseFiles&) = delete;
     LeaseFiles& operator=(const LeaseFiles&) = delete;
 
@@ -113,7 +92,7 @@ public:
 private:
     struct Folder {
         bool listed = false;
-        int fd = -1;                    ///< open once listed, for opening the files in it
+        platform::UniqueFd fd;          ///< open once listed, for opening the files in it
         std::vector<std::string> names; ///< sorted
     };
     const std::vector<std::string>& Names(Folder& folder, const std::string& path);

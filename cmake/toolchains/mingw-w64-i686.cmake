@@ -5,9 +5,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
 # Floating point in SSE2 registers, as on x64, rather than the x87 unit, whose 80-bit registers round a
 # result differently depending on where the compiler spills it (every processor Windows 8 and later runs
-# on has SSE2).
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+# on has SSE2). Added to the shared flags (sections of their own), not in their place.
+string(APPEND CMAKE_C_FLAGS_INIT " -msse2 -mfpmath=sse")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -msse2 -mfpmath=sse")
 # A DLL's __stdcall functions are exported under their plain names ("GetAdaptersInfo", not
 # "GetAdaptersInfo@8"), as Windows' own DLLs export them and as GetProcAddress looks them up.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--kill-at")

@@ -7,6 +7,9 @@
 #include <oleidl.h>
 #include <servprov.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace wenlo::win32 {
 
 namespace {
@@ -255,7 +258,27 @@ template <class Use> void withAnnotations(Use use) {
 
 } // namespace
 
-void MakeAnnounced(HWND line) {
+namespace {
+
+// Lines made announced whose annotation is not set yet. It is set just before a line's first announcement
+// (screen readers read it when the change event comes), so that opening the window needs neither UI
+// Automation nor COM; most lines are announced only after the first check.
+std::vector<HWND>& pendingLines() {
+    static std::vector<HWND> lines;
+    return lines;
+}
+
+// Whether line was still waiting for its annotation; it waits no longer.
+bool takePending(HWND line) {
+    std::vector<HWND>& pending = pendingLines();
+    const auto it = std::find(pending.begin(), pending.end(), line);
+    if (it == pending.end())
+        return false;
+    pending.erase(it);
+    return true;
+}
+
+void annotate(HWND line) {
     if (HasNotifications())
         return;
     withAnnotations([line](IAccPropServices& services) {
@@ -267,15 +290,24 @@ void MakeAnnounced(HWND line) {
     });
 }
 
+} // namespace
+
+void MakeAnnounced(HWND line) {
+    if (std::find(pendingLines().begin(), pendingLines().end(), line) == pendingLines().end())
+        pendingLines().push_back(line);
+}
+
 void ForgetAnnounced(HWND line) {
-    if (HasNotifications())
-        return;
+    if (takePending(line) || HasNotifications())
+        return; // never annotated
     withAnnotations([line](IAccPropServices& services) {
         services.ClearHwndProps(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kLiveSettingProperty, 1);
     });
 }
 
 void Announce(HWND line, const std::string& text) {
+    if (takePending(line))
+        annotate(line);
     const Notifications& uia = notifications();
     if (!uia.UiaRaiseNotificationEvent) {
         NotifyWinEvent(EventLiveRegionChanged, line, OBJID_CLIENT, CHILDID_SELF);

@@ -28,7 +28,8 @@ LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const Access
 bool HasNotifications();
 
 /// Makes a line whose changes screen readers should speak wherever the focus is: where the system has
-/// no notifications, it becomes a polite live region (Active Accessibility's dynamic annotation).
+/// no notifications, it becomes a polite live region (Active Accessibility's dynamic annotation), set just
+/// before its first announcement.
 void MakeAnnounced(HWND line);
 
 /// Clears what MakeAnnounced set, as the line's window goes.

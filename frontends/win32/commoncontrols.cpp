@@ -1,8 +1,8 @@
 #include "frontends/win32/commoncontrols.h"
 
 #include "platform/modules.h"
+#include "ui/errors.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace wenlo::win32 {
@@ -15,14 +15,14 @@ template <class F> void resolve(platform::HMODULE module, F& entry, const char* 
     if (!found && ordinal)
         found = platform::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
     if (!found)
-        throw std::runtime_error(std::string("The common controls library has no ") + name);
+        throw Failure(std::string("The common controls library has no ") + name);
     entry = reinterpret_cast<F>(found);
 }
 
 CommonControls load() {
     platform::HMODULE module = platform::LoadLibraryA("comctl32.dll");
     if (!module)
-        throw std::runtime_error("The common controls library cannot be loaded");
+        throw Failure("The common controls library cannot be loaded");
     CommonControls c{};
     resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
     resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
@@ -62,7 +62,7 @@ void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
     auto* hook = new Hook{handler, data};
     if (!Comctl().SetWindowSubclass(window, hookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
         delete hook;
-        throw std::runtime_error("A control cannot be subclassed");
+        throw Failure("A control cannot be subclassed");
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace wenlo::win32 {
 
-/// The functions the window uses. Loaded on first use; throws std::runtime_error when the library or
+/// The functions the window uses. Loaded on first use; throws a Failure (ui/errors.h) when the library or
 /// one of them is missing.
 struct CommonControls {
     decltype(&::SetWindowSubclass) SetWindowSubclass;

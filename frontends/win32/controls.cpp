@@ -4,11 +4,11 @@
 #include "frontends/win32/text.h"
 #include "ui/colours.h"
 #include "ui/readers.h"
+#include "ui/errors.h"
 
 #include <oleacc.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 namespace wenlo {
@@ -398,7 +398,7 @@ void TTimer::Start() {
     id_ = nextId_++;
     enabled_ = api_.SetTimer(owner_, id_, interval_) != 0;
     if (!enabled_)
-        throw std::runtime_error(NoTimerLeftText);
+        throw Failure(NoTimerLeftText);
 }
 
 void TTimer::Stop() {

@@ -148,7 +148,7 @@ public:
 /// The tracking timer: SetTimer on the owner window. Enabling a stopped timer starts a fresh full
 /// interval; a tick that was queued before the timer stopped or restarted is dropped (each start takes a
 /// new timer id), so a stopped timer never ticks. A start that the system refuses (no timer left) leaves
-/// the timer stopped and throws std::runtime_error with NoTimerLeftText.
+/// the timer stopped and throws a Failure (ui/errors.h) with NoTimerLeftText.
 class TTimer {
 public:
     static constexpr const char* NoTimerLeftText = "Not enough timers available";

@@ -1,7 +1,7 @@
 #include "frontends/win32/pictures.h"
+#include "ui/errors.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace wenlo::win32 {
 
@@ -94,12 +94,12 @@ ImageListHandle MakeImageList(const Picture& picture) {
     void* bits = nullptr;
     BitmapHandle bitmap(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || !bits)
-        throw std::runtime_error("A button's picture cannot be made");
+        throw Failure("A button's picture cannot be made");
     std::copy(picture.pixels.begin(), picture.pixels.end(), static_cast<std::uint32_t*>(bits));
     GdiFlush();
     ImageListHandle list(Comctl().ImageList_Create(picture.side, picture.side, ILC_COLOR32, 1, 0));
     if (!list || Comctl().ImageList_Add(list.get(), bitmap.get(), nullptr) < 0)
-        throw std::runtime_error("A button's picture cannot be made");
+        throw Failure("A button's picture cannot be made");
     return list;
 }
 

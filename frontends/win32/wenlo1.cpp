@@ -9,6 +9,7 @@
 #include "ui/about.h"
 #include "ui/panels.h"
 #include "ui/readers.h"
+#include "ui/errors.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -155,7 +155,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
                     guessed.cy, nullptr, nullptr, instance(), this);
     if (!handle_)
-        throw std::runtime_error("The main window cannot be created");
+        throw Failure("The main window cannot be created");
 
     for (const layout::Control& c : layout::controls())
         CreateControl(c);
@@ -221,7 +221,7 @@ HFONT TForm3::FontFor(const layout::Font& f) {
                                           f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family));
     if (!created)
-        throw std::runtime_error(std::string("The font ") + f.family + " cannot be made");
+        throw Failure(std::string("The font ") + f.family + " cannot be made");
     fonts_.emplace_back(f, std::move(created));
     return fonts_.back().second.get();
 }
@@ -269,7 +269,7 @@ void TForm3::CreateControl(const layout::Control& c) {
     const std::string caption = c.caption ? c.caption : "";
     HWND w = createChild_(c.id, exStyle, windowClass, caption.c_str(), style, parent, ChildId(c.id));
     if (!w)
-        throw std::runtime_error(std::string("The control ") + ControlName(c.id) + " cannot be created");
+        throw Failure(std::string("The control ") + ControlName(c.id) + " cannot be created");
     if (c.parent == Form)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // later siblings lie above
 
@@ -367,7 +367,7 @@ void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
     const std::vector<std::uint32_t> strip =
         win32::LoadStrip(instance(), resourceName(c.picture.key).c_str(), width, height);
     if (strip.empty())
-        throw std::runtime_error(std::string("The picture ") + c.picture.key + " cannot be loaded");
+        throw Failure(std::string("The picture ") + c.picture.key + " cannot be loaded");
     const int edge = std::max(2, scale_(2));
     const int side = win32::PictureSide(scale_(c.picture.side), scale_(c.box.height), edge);
     auto picture = [&](int index) {

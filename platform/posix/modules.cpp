@@ -1,6 +1,7 @@
 #include "platform/modules.h"
 
 #include "platform/posix/systembus.h"
+#include "platform/posix/uniquefd.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -108,7 +109,7 @@ std::string UntrustedPath(const std::string& real, const struct stat& file) {
 struct LoadedFile {
     dev_t device;
     ino_t inode;
-    int fd;
+    UniqueFd fd;
     HMODULE module;
     std::string path; // as it was asked for
 };
@@ -144,24 +145,21 @@ Found OpenModule(const std::string& path, HMODULE& module, std::string& why) {
         return errno == ENOENT || errno == ENOTDIR ? Found::Nothing : failed(Found::PassedOver, std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         return failed(Found::PassedOver, "it is not a regular file");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid())
         return failed(Found::Failed, std::strerror(errno));
     // The file's own path, without links, from the descriptor.
     std::string real;
     char link[4096];
-    const ssize_t n = ::fstat(fd, &st) == 0 ? ::readlink(DescriptorName(fd).c_str(), link, sizeof link) : -1;
+    const ssize_t n =
+        ::fstat(fd.Get(), &st) == 0 ? ::readlink(DescriptorName(fd.Get()).c_str(), link, sizeof link) : -1;
     if (n > 0 && static_cast<std::size_t>(n) < sizeof link)
         real.assign(link, static_cast<std::size_t>(n));
-    if (real.empty() || real[0] != '/') {
-        ::close(fd);
+    if (real.empty() || real[0] != '/')
         return failed(Found::PassedOver, "its place cannot be examined");
-    }
     std::string reason = S_ISREG(st.st_mode) ? UntrustedPath(real, st) : "it is not a regular file";
-    if (!reason.empty()) {
-        ::close(fd);
+    if (!reason.empty())
         return failed(Found::PassedOver, reason);
-    }
 
     Opened& registry = OpenedModules();
     std::lock_guard lock(registry.mutex);
@@ -170,7 +168,7 @@ Found OpenModule(const std::string& path, HMODULE& module, std::string& why) {
            (registry.files[known].device != st.st_dev || registry.files[known].inode != st.st_ino))
         ++known;
     const bool first = known == registry.files.size();
-    const std::string self = DescriptorName(first ? fd : registry.files[known].fd);
+    const std::string self = DescriptorName(first ? fd.Get() : registry.files[known].fd.Get());
     ::dlerror();
     module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -179,13 +177,11 @@ Found OpenModule(const std::string& path, HMODULE& module, std::string& why) {
         reason = error ? error : "";
         if (reason.compare(0, self.size() + 2, self + ": ") == 0)
             reason.erase(0, self.size() + 2);
-        ::close(fd);
         return failed(Found::Failed, reason.empty() ? "unknown error" : reason);
     }
     if (first) {
-        registry.files.push_back({st.st_dev, st.st_ino, fd, module, path});
+        registry.files.push_back({st.st_dev, st.st_ino, std::move(fd), module, path});
     } else {
-        ::close(fd);
         registry.files[known].module = module;
     }
     return Found::Loaded;
@@ -275,10 +271,9 @@ int FreeLibrary(HMODULE module) {
     const auto file = std::find_if(registry.files.begin(), registry.files.end(),
                                    [module](const LoadedFile& f) { return f.module == module; });
     if (file != registry.files.end()) {
-        if (void* still = ::dlopen(DescriptorName(file->fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        if (void* still = ::dlopen(DescriptorName(file->fd.Get()).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
             ::dlclose(still);
         } else {
-            ::close(file->fd);
             registry.files.erase(file);
         }
     }

@@ -96,35 +96,34 @@ bool SplitMessage(std::span<const std::byte> message, std::uint16_t wantedType, 
 class SnapshotReader::Socket {
 public:
     Socket() : buffer_(new std::byte[ReceiveBuffer]), capacity_(ReceiveBuffer) {
-        fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-        if (fd_ < 0) {
+        fd_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+        if (!fd_.Valid()) {
             error_ = errno;
             return;
         }
         timeval tv{ReceiveTimeoutMs / 1000, (ReceiveTimeoutMs % 1000) * 1000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        // Dump requests checked in full, so that the kernel applies their filters (Linux 4.20); an older
+        // kernel ignores the filters, and what they would leave out is left out here.
+        const int strict = 1;
+        setsockopt(fd_.Get(), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &strict, sizeof strict);
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
         socklen_t len = sizeof local;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+        if (bind(fd_.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&local), &len) != 0) {
             error_ = errno;
-            ::close(fd_);
-            fd_ = -1;
+            fd_.Reset();
             return;
         }
         portId_ = local.nl_pid;
     }
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return fd_.Valid(); }
     int Error() const { return error_; }
-    void Abandon() { fd_ = -1; }
+    void Abandon() { fd_.Release(); }
 
     /// Sends a dump request and hands every answer message to onMessage.
     template <typename Header>
@@ -147,7 +146,8 @@ public:
         kernel.nl_family = AF_NETLINK;
         ssize_t sent;
         do {
-            sent = sendto(fd_, &request, request.nlh.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+            sent = sendto(fd_.Get(), &request, request.nlh.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+                          sizeof kernel);
         } while (sent < 0 && errno == EINTR);
         if (sent != static_cast<ssize_t>(request.nlh.nlmsg_len))
             return Dump::Failed;
@@ -220,7 +220,7 @@ private:
         msg.msg_iovlen = 1;
         ssize_t got;
         do {
-            got = recvmsg(fd_, &msg, MSG_TRUNC); // the datagram's whole length even when cut short
+            got = recvmsg(fd_.Get(), &msg, MSG_TRUNC); // the datagram's whole length even when cut short
         } while (got < 0 && errno == EINTR);
         if (got < 0 || static_cast<std::size_t>(got) <= capacity_)
             return got;
@@ -234,7 +234,7 @@ private:
         return Truncated;
     }
 
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     int error_ = 0;
     std::uint32_t portId_ = 0;
     std::unique_ptr<std::byte[]> buffer_; ///< one receive buffer for every dump, never cleared
@@ -560,9 +560,13 @@ bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
     rtmsg routeRequest{};
     routeRequest.rtm_family = AF_INET;
     routeRequest.rtm_table = RT_TABLE_UNSPEC;
+    // Unicast routes only: the local table's routes and the broadcast ones, several for each address, are
+    // of no use to the readers of the snapshot and most of the dump otherwise.
+    routeRequest.rtm_type = RTN_UNICAST;
     if (!DumpInto(*socket_, RTM_GETROUTE, routeRequest, snapshot.routes,
                   [](std::span<const std::byte> m, std::vector<Route>& out) { ParseRoute(m, out); }))
         return false;
+    std::erase_if(snapshot.routes, [](const Route& r) { return r.type != RTN_UNICAST; });
     // Routes that name a nexthop object may come without interface and gateway (the kernel leaves them
     // out unless net.ipv4.nexthop_compat_mode is set). A kernel without nexthop objects sends no such route.
     if (std::any_of(snapshot.routes.begin(), snapshot.routes.end(),
@@ -585,46 +589,41 @@ int SnapshotReader::Error() const {
 }
 
 ChangeWatch::ChangeWatch() {
-    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd_ < 0)
+    fd_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+    if (!fd_.Valid())
         return;
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    bool ok = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    bool ok = bind(fd_.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
     for (int group : {RTNLGRP_LINK, RTNLGRP_IPV4_IFADDR, RTNLGRP_IPV4_ROUTE})
-        ok = ok && setsockopt(fd_, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) == 0;
+        ok = ok && setsockopt(fd_.Get(), SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) == 0;
     // Kernels before nexthop objects (5.3) have no such group, and no routes through them either.
     const int nexthops = RTNLGRP_NEXTHOP;
-    setsockopt(fd_, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &nexthops, sizeof nexthops);
-    if (!ok) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    setsockopt(fd_.Get(), SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &nexthops, sizeof nexthops);
+    if (!ok)
+        fd_.Reset();
 }
 
-ChangeWatch::~ChangeWatch() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+ChangeWatch::~ChangeWatch() = default;
 
 void ChangeWatch::Reset() {
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return;
     // Bounded, in case changes keep coming faster than they are dropped: Changed then stays true.
     char discard[64];
     for (int i = 0; i < 4096; ++i) {
-        const ssize_t got = recv(fd_, discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC);
+        const ssize_t got = recv(fd_.Get(), discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC);
         if (got < 0 && errno != EINTR && errno != ENOBUFS)
             return; // EAGAIN: nothing left
     }
 }
 
 bool ChangeWatch::Changed() {
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return true;
     ssize_t got;
     do {
-        got = recv(fd_, nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
+        got = recv(fd_.Get(), nullptr, 0, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
     } while (got < 0 && errno == EINTR);
     return !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Reading the kernel's links, addresses and routes over rtnetlink (no traffic leaves the machine).
 
+#include "platform/posix/uniquefd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,7 +78,7 @@ struct Snapshot {
     std::vector<Route> routes;
 };
 
-/// Dumps links, IPv4 addresses and IPv4 routes of every table from the kernel (network namespace of
+/// Dumps links, IPv4 addresses and IPv4 unicast routes of every table from the kernel (network namespace of
 /// the calling thread), routes through nexthop objects resolved. Waits at most about a second for each
 /// answer. A dump that concurrent changes keep interrupting is repeated for about half a second; the
 /// last one that ran to its end is then used.
@@ -95,7 +97,8 @@ public:
     /// Replaces the links (sorted by index) and IPv4 addresses of snapshot; false when the kernel cannot
     /// be asked or a dump fails, the lists then empty.
     bool ReadLinksAndAddresses(Snapshot& snapshot);
-    /// Replaces the IPv4 routes of every table; false, and no routes, when the dump fails.
+    /// Replaces the IPv4 unicast routes of every table (the only kind the readers use); false, and no routes, when the
+    /// dump fails.
     bool ReadRoutes(Snapshot& snapshot);
     /// Why the socket could not be made (an errno value), 0 when it was.
     int Error() const;
@@ -120,7 +123,7 @@ public:
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
     /// Whether the subscription holds; without it Changed is always true.
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return fd_.Valid(); }
     /// Drops the notices queued so far.
     void Reset();
     /// Whether a notice came since the last Reset, or notices were lost (the queue overran), or the
@@ -128,10 +131,10 @@ public:
     bool Changed();
     /// Forgets the socket without closing it: for a child process that inherited the watch, whose
     /// descriptor numbers may since name other files.
-    void Abandon() { fd_ = -1; }
+    void Abandon() { fd_.Release(); }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
 };
 
 /// Parsers of single messages, for the dump reader and for tests. Each takes the whole netlink

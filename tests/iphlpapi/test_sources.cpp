@@ -4,6 +4,7 @@
 #include "fixtures/ipv4.h"
 #include "iphlpapi/adapters.h"
 #include "iphlpapi/nmbus.h"
+#include "iphlpapi/dhclient.h"
 #include "iphlpapi/sources.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,24 @@ const DhclientRow kDhclientRows[] = {
      "192.168.1.1",
      -1,
      1739948889,
+     {}},
+    {"a date field too long for a number is no date (it must not wrap into one)",
+     "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1;\n"
+     "  expire 3 4294969321/02/19 07:08:09;\n}",
+     "eth0",
+     false,
+     "10.0.0.1",
+     -1,
+     -1,
+     {}},
+    {"statements the report does not use, with quoted punctuation, between those it does",
+     "lease { interface \"eth0\"; option domain-name \"a;b}\"; renew 2 2025/02/18 07:08:09;\n"
+     "  option dhcp-server-identifier 10.0.0.1; rebind 2 2025/02/19 01:00:00; option dhcp-lease-time 600; }",
+     "eth0",
+     false,
+     "10.0.0.1",
+     600,
+     -1,
      {}},
     {"another interface's block is skipped",
      "lease { interface \"eth0\"; option dhcp-server-identifier 10.0.0.1; }\n"

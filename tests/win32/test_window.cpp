@@ -178,22 +178,25 @@ int iconWidth(HWND window, WPARAM which) {
     return bitmap.bmWidth;
 }
 
+struct TooltipSearch {
+    HWND owner, tip;
+};
+
+/// EnumThreadWindows's callback (a CALLBACK function: the 32-bit build's calling convention is not a
+/// lambda's).
+BOOL CALLBACK findTooltip(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<TooltipSearch*>(p);
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == s->owner)
+        s->tip = w;
+    return s->tip == nullptr;
+}
+
 /// The character height of the font of the tooltip that a window owns, 0 for none.
 int tooltipFontHeight(HWND owner) {
-    struct Search {
-        HWND owner, tip;
-    } search{owner, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) CALLBACK -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            char name[64] = {};
-            GetClassNameA(w, name, sizeof name);
-            if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == s->owner)
-                s->tip = w;
-            return s->tip == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TooltipSearch search{owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), findTooltip, reinterpret_cast<LPARAM>(&search));
     LOGFONTA font{};
     if (!search.tip ||
         !GetObjectA(reinterpret_cast<HFONT>(SendMessageA(search.tip, WM_GETFONT, 0, 0)), sizeof font, &font))
