@@ -109,9 +109,9 @@ struct FormRow {
     const char* icon; ///< resource key
 };
 
-const FormRow& form();
+const FormRow& Form();
 /// Every control once, a parent before its children.
-std::span<const Control> controls();
+std::span<const Control> Controls();
 
 } // namespace layout
 

@@ -31,7 +31,7 @@ struct Bevel {
 
 // Draws the bevels from the outside in, each one device pixel per whole scale step, along the inside of
 // the device pixels that the widget wholly covers.
-void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
+void DrawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
     QPainter painter(widget);
     const QTransform toDevice = painter.deviceTransform();
     const QTransform toLogical = toDevice.inverted();
@@ -92,16 +92,16 @@ public:
 };
 
 // Panels are named groups of controls (the style's frames would be unnamed "frames"); link labels are links.
-QAccessibleInterface* controlAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* ControlAccessibleFactory(const QString&, QObject* object) {
     if (auto* panel = qobject_cast<TPanel*>(object))
         return new QAccessibleWidget(panel, QAccessible::Grouping);
     auto* label = qobject_cast<TLabel*>(object);
     return label && label->IsLink() ? new LinkAccessible(label) : nullptr;
 }
 
-void installAccessibleFactory() {
+void InstallAccessibleFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(controlAccessibleFactory);
+        QAccessible::installFactory(ControlAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);
@@ -115,11 +115,11 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
-    installAccessibleFactory();
+    InstallAccessibleFactory();
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
-    drawBevels(this, {{palette().color(QPalette::Light), palette().color(QPalette::Dark)}});
+    DrawBevels(this, {{palette().color(QPalette::Light), palette().color(QPalette::Dark)}});
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -176,7 +176,7 @@ void TLabel::ShowCaption() {
 }
 
 void TLabel::SetLink(const QString& address) {
-    installAccessibleFactory();
+    InstallAccessibleFactory();
     link_ = address;
     // An interface made for the plain label before it became a link would stay in the cache.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
@@ -318,7 +318,7 @@ bool TMemo::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint) {
         const QPalette& p = palette();
-        drawBevels(this,
+        DrawBevels(this,
                    {{p.color(QPalette::Dark), p.color(QPalette::Light)},
                     {p.color(QPalette::Shadow), p.color(QPalette::Midlight)}},
                    p.color(QPalette::Window));

@@ -25,7 +25,7 @@ void OpenWithOpener(const QString& opener, const QString& address, QObject* cont
                     std::function<void(std::intptr_t result)> outcome);
 
 /// The platform's services, but for opening addresses, which runs the desktop's opener (opener; by
-/// default DesktopOpener) and learns its verdict without waiting for it (OpenAddress; the verdict is
+/// default DesktopOpener) and learns its verdict without waiting for it (openAddress; the verdict is
 /// dropped when the window that pressed the link is gone), and the beep, which rings the window system's
 /// bell when the desktop plays no event sound.
 Services QtServices(QString opener = DesktopOpener);

@@ -31,7 +31,7 @@ namespace {
 /// Text height per em of Tahoma's lines as Qt lays them out (its typographic ascent and descent).
 constexpr double TahomaTextHeightPerEm = (1566.0 + 423.0) / 2048.0;
 
-QFont makeFont(const layout::Font& f) {
+QFont MakeFont(const layout::Font& f) {
     QFont font(QString::fromLatin1(f.family));
     font.setPointSize(f.points);
     font.setBold(f.bold);
@@ -39,50 +39,50 @@ QFont makeFont(const layout::Font& f) {
     return font;
 }
 
-void setTextColour(QWidget* w, std::uint32_t argb) {
+void SetTextColour(QWidget* w, std::uint32_t argb) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgb(argb));
     w->setPalette(pal);
 }
 
-QString captionOf(const layout::Control& c) {
+QString CaptionOf(const layout::Control& c) {
     return c.caption ? QString::fromLatin1(c.caption) : QString();
 }
 
-template <class T> T* make(const layout::Control& c, QWidget* parent, double scale);
+template <class T> T* Make(const layout::Control& c, QWidget* parent, double scale);
 
-template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent, double) {
+template <> TPanel* Make<TPanel>(const layout::Control&, QWidget* parent, double) {
     return new TPanel(parent);
 }
-template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent, double) {
+template <> TLabel* Make<TLabel>(const layout::Control& c, QWidget* parent, double) {
     auto* label = new TLabel(parent);
-    label->SetCaption(captionOf(c));
+    label->SetCaption(CaptionOf(c));
     return label;
 }
-template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent, double) {
+template <> TStaticText* Make<TStaticText>(const layout::Control& c, QWidget* parent, double) {
     auto* text = new TStaticText(parent);
-    text->setText(captionOf(c));
+    text->setText(CaptionOf(c));
     text->setWordWrap(!c.autoSize);
     return text;
 }
-template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent, double) {
+template <> TMemo* Make<TMemo>(const layout::Control&, QWidget* parent, double) {
     return new TMemo(parent);
 }
-template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent, double scale) {
+template <> TBitBtn* Make<TBitBtn>(const layout::Control& c, QWidget* parent, double scale) {
     auto* button = new TBitBtn(parent);
-    button->setText(captionOf(c));
+    button->setText(CaptionOf(c));
     if (c.picture.key)
         button->SetGlyph(Picture(c.picture.key), c.picture.count, qRound(c.picture.side * scale));
     return button;
 }
-template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent, double) {
+template <> TCheckBox* Make<TCheckBox>(const layout::Control& c, QWidget* parent, double) {
     auto* box = new TCheckBox(parent);
-    box->setText(captionOf(c));
+    box->setText(CaptionOf(c));
     return box;
 }
 
 // The window as a screen reader should meet it: a frame named by its caption, not an unnamed filler.
-QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* WindowAccessibleFactory(const QString&, QObject* object) {
     if (auto* form = qobject_cast<TForm3*>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
@@ -104,44 +104,44 @@ void RunHandler(TForm3& form, void (TForm3::*handler)()) {
 
 // Which handler each event calls.
 template <class Control, class Signal>
-std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
+std::function<void(TForm3&)> On(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
     return [=](TForm3& form) {
         QObject::connect(form.*control, signal, &form, [&form, handler] { RunHandler(form, handler); });
     };
 }
 
-const std::function<void(TForm3&)> kEventBindings[] = {
-    on(&TForm3::BitBtn3, &TBitBtn::clicked, &TForm3::BitBtn3Click),
-    on(&TForm3::Timer1, &TTimer::OnTimer, &TForm3::Timer1Timer),
-    on(&TForm3::BitBtn2, &TBitBtn::clicked, &TForm3::BitBtn2Click),
-    on(&TForm3::BitBtn4, &TBitBtn::clicked, &TForm3::BitBtn4Click),
-    on(&TForm3::BitBtn1, &TBitBtn::clicked, &TForm3::BitBtn1Click),
-    on(&TForm3::AboutOkBtn, &TBitBtn::clicked, &TForm3::AboutOkBtnClick),
-    on(&TForm3::Label7, &TLabel::MouseDown, &TForm3::Label7MouseDown),
+const std::function<void(TForm3&)> EventBindings[] = {
+    On(&TForm3::BitBtn3, &TBitBtn::clicked, &TForm3::BitBtn3Click),
+    On(&TForm3::Timer1, &TTimer::OnTimer, &TForm3::Timer1Timer),
+    On(&TForm3::BitBtn2, &TBitBtn::clicked, &TForm3::BitBtn2Click),
+    On(&TForm3::BitBtn4, &TBitBtn::clicked, &TForm3::BitBtn4Click),
+    On(&TForm3::BitBtn1, &TBitBtn::clicked, &TForm3::BitBtn1Click),
+    On(&TForm3::AboutOkBtn, &TBitBtn::clicked, &TForm3::AboutOkBtnClick),
+    On(&TForm3::Label7, &TLabel::MouseDown, &TForm3::Label7MouseDown),
 };
 
 } // namespace
 
 double LayoutScale(const QFont& windowFont) {
     // The layout's pixels are 120 px/in with Tahoma's text height of 16 px: 96/120 in Qt's logical pixels.
-    constexpr double layoutToLogical = 96.0 / 120.0;
+    constexpr double LayoutToLogical = 96.0 / 120.0;
     if (QFontInfo(windowFont).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0)
-        return layoutToLogical;
+        return LayoutToLogical;
     // Another typeface stands in for Tahoma: the layout grows or shrinks with its text height against
     // Tahoma's at the same size, measured large, where no pixel rounds.
     QFont large = windowFont;
     large.setPixelSize(2048);
     const double perEm = QFontMetricsF(large).height() / 2048.0;
-    return perEm > 0 ? layoutToLogical * perEm / TahomaTextHeightPerEm : layoutToLogical;
+    return perEm > 0 ? LayoutToLogical * perEm / TahomaTextHeightPerEm : LayoutToLogical;
 }
 
 TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     static const bool accessibleWindow = [] {
-        QAccessible::installFactory(windowAccessibleFactory);
+        QAccessible::installFactory(WindowAccessibleFactory);
         return true;
     }();
     Q_UNUSED(accessibleWindow);
-    regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
+    regional_ = services_.regionalSettings ? services_.regionalSettings() : platform::RegionalSettings{};
     ApplyLayout();
     PresentForReaders();
     BindEvents();
@@ -177,7 +177,7 @@ QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
     switch (c.id) {
 #define WENLO_CREATE_CONTROL(name, kind)                                                                               \
     case ControlId::name:                                                                                              \
-        return name = make<T##kind>(c, parent, scale_);
+        return name = Make<T##kind>(c, parent, scale_);
         WENLO_CONTROLS(WENLO_CREATE_CONTROL)
 #undef WENLO_CREATE_CONTROL
     case ControlId::Form:
@@ -187,12 +187,12 @@ QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
 }
 
 void TForm3::ApplyLayout() {
-    const layout::FormRow& f = layout::form();
+    const layout::FormRow& f = layout::Form();
     setObjectName(QString::fromLatin1(f.name));
     setWindowTitle(QString::fromLatin1(f.caption));
     // The program's icon, drawn after the layout's 32 × 32 picture, in every size the desktop may ask for.
     setWindowIcon(ProgramIcon(f.icon));
-    setFont(makeFont(f.font));
+    setFont(MakeFont(f.font));
     scale_ = LayoutScale(font());
     resize(Scaled(f.clientWidth), Scaled(f.clientHeight));
     // Smaller, the window would cut its controls off.
@@ -207,15 +207,15 @@ void TForm3::ApplyLayout() {
     std::array<int, ControlCount> panelOrder{};
     // The link goes just before the control it tabs to (after the panel's tab stops when that takes no focus).
     int linkOrder = 2 * ControlCount - 1;
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         if (c.id == LinkTabsBefore && c.tabOrder >= 0)
             linkOrder = 2 * c.tabOrder - 1;
     }
 
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         QWidget* w = CreateControl(c, Control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
-        w->setFont(makeFont(c.font));
+        w->setFont(MakeFont(c.font));
         SetColour(c.id, c.font.colour);
         w->setGeometry(Scaled(c.box.left), Scaled(c.box.top), Scaled(c.box.width), Scaled(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
@@ -254,7 +254,7 @@ void TForm3::SetColour(ControlId id, layout::FontColour colour) {
     const QPalette& scheme = palette();
     const SchemeColours colours{scheme.color(QPalette::Window).rgb(), scheme.color(QPalette::WindowText).rgb(),
                                 scheme.color(QPalette::Link).rgb()};
-    setTextColour(Control(id), 0xFF000000 | ReadableColour(colour, colours));
+    SetTextColour(Control(id), 0xFF000000 | ReadableColour(colour, colours));
 }
 
 void TForm3::ApplyColours() {
@@ -303,7 +303,7 @@ void TForm3::PresentForReaders() {
 }
 
 void TForm3::BindEvents() {
-    for (const auto& bind : kEventBindings)
+    for (const auto& bind : EventBindings)
         bind(*this);
 }
 

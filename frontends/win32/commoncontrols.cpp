@@ -10,7 +10,7 @@ namespace wenlo::win32 {
 namespace {
 
 // An export by name, or by its documented ordinal where the library exports it by number alone.
-template <class F> void resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
+template <class F> void Resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
     platform::FARPROC found = platform::GetProcAddress(module, name);
     if (!found && ordinal)
         found = platform::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
@@ -19,18 +19,18 @@ template <class F> void resolve(platform::HMODULE module, F& entry, const char* 
     entry = reinterpret_cast<F>(found);
 }
 
-CommonControls load() {
+CommonControls LoadCommonControls() {
     platform::HMODULE module = platform::LoadLibraryA("comctl32.dll");
     if (!module)
         throw std::runtime_error("The common controls library cannot be loaded");
     CommonControls c{};
-    resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
-    resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
-    resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
-    resolve(module, c.ImageList_Create, "ImageList_Create");
-    resolve(module, c.ImageList_Add, "ImageList_Add");
-    resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
-    resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
+    Resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
+    Resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
+    Resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
+    Resolve(module, c.ImageList_Create, "ImageList_Create");
+    Resolve(module, c.ImageList_Add, "ImageList_Add");
+    Resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
+    Resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
     return c;
 }
 
@@ -41,12 +41,12 @@ struct Hook {
     DWORD_PTR data;
 };
 
-LRESULT CALLBACK hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
+LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
     auto* hook = reinterpret_cast<Hook*>(ref);
     if (message != WM_NCDESTROY)
         return hook->handler(window, message, wParam, lParam, id, hook->data);
     const LRESULT result = hook->handler(window, message, wParam, lParam, id, hook->data);
-    Comctl().RemoveWindowSubclass(window, hookProc, id);
+    Comctl().RemoveWindowSubclass(window, HookProc, id);
     delete hook;
     return result;
 }
@@ -54,13 +54,13 @@ LRESULT CALLBACK hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 } // namespace
 
 const CommonControls& Comctl() {
-    static const CommonControls controls = load();
+    static const CommonControls controls = LoadCommonControls();
     return controls;
 }
 
 void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
     auto* hook = new Hook{handler, data};
-    if (!Comctl().SetWindowSubclass(window, hookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
+    if (!Comctl().SetWindowSubclass(window, HookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
         delete hook;
         throw std::runtime_error("A control cannot be subclassed");
     }

@@ -26,7 +26,7 @@ namespace {
 
 using enum ControlId;
 
-HINSTANCE instance() {
+HINSTANCE Instance() {
     return GetModuleHandleA(nullptr);
 }
 
@@ -35,21 +35,21 @@ struct ClickBinding {
     ControlId control;
     void (TForm3::*handler)();
 };
-constexpr ClickBinding kClickBindings[] = {
+constexpr ClickBinding ClickBindings[] = {
     {BitBtn3, &TForm3::BitBtn3Click}, {BitBtn2, &TForm3::BitBtn2Click},       {BitBtn4, &TForm3::BitBtn4Click},
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
 // The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
-std::string resourceName(const char* key) {
+std::string ResourceName(const char* key) {
     std::string name(key);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     return name;
 }
 
 /// The size of a caption in a font: its text extent, one text height high.
-SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
+SIZE CaptionSize(HWND control, HFONT font, const std::string& caption) {
     win32::WindowDC dc(control);
     win32::Selection selected(dc.get(), font);
     SIZE size{0, 0};
@@ -64,7 +64,7 @@ SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
 /// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
 /// the last column that differs from the background ends it. Windows draws a caption as wide as its
 /// measured extent; wine's static control draws bold Tahoma wider than that.
-int paintedWidth(HWND control, int measuredWidth, int height) {
+int PaintedWidth(HWND control, int measuredWidth, int height) {
     if (measuredWidth <= 0 || height <= 0)
         return 0;
     const int width = 2 * measuredWidth + 16;
@@ -102,22 +102,22 @@ template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
 }
 
 /// The resource name of the window's icon.
-std::string iconResource() {
-    const char* icon = layout::form().icon;
-    return std::string(icon) == "wenlo" ? "MAINICON" : resourceName(icon);
+std::string IconResource() {
+    const char* icon = layout::Form().icon;
+    return std::string(icon) == "wenlo" ? "MAINICON" : ResourceName(icon);
 }
 
-bool sameFont(const layout::Font& a, const layout::Font& b) {
+bool SameFont(const layout::Font& a, const layout::Font& b) {
     return std::string_view(a.family) == b.family && a.points == b.points && a.bold == b.bold &&
            a.underline == b.underline;
 }
 
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 } // namespace
 
-void win32::detail::destroyFormWindow(HWND window) {
+void win32::detail::DestroyFormWindow(HWND window) {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
 }
@@ -126,22 +126,22 @@ TForm3::CreateChild TForm3::SystemCreateChild() {
     return [](ControlId, DWORD exStyle, const char* windowClass, const char* caption, DWORD style, HWND parent,
               int childId) {
         return CreateWindowExA(exStyle, windowClass, caption, style, 0, 0, 0, 0, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), instance(), nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), Instance(), nullptr);
     };
 }
 
 TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     : services_(std::move(services)), createChild_(std::move(createChild)) {
-    regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
+    regional_ = services_.regionalSettings ? services_.regionalSettings() : platform::RegionalSettings{};
 
-    const layout::FormRow& f = layout::form();
-    const std::string icon = iconResource();
+    const layout::FormRow& f = layout::Form();
+    const std::string icon = IconResource();
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WindowProc;
-        wc.hInstance = instance();
-        wc.hIcon = LoadIconA(instance(), icon.c_str());
+        wc.hInstance = Instance();
+        wc.hIcon = LoadIconA(Instance(), icon.c_str());
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = ClassName;
@@ -152,12 +152,12 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     // Made at the system's scale, then laid out at the scale of the screen it opened on.
     const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
     const SIZE guessed = FrameSize(guess);
-    CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
-                    guessed.cy, nullptr, nullptr, instance(), this);
+    CreateWindowExA(FormExStyle, ClassName, f.caption, FormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx, guessed.cy,
+                    nullptr, nullptr, Instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
 
-    for (const layout::Control& c : layout::controls())
+    for (const layout::Control& c : layout::Controls())
         CreateControl(c);
     OrderTabStops();
     LayOut(win32::WindowPixelsPerInch(handle_));
@@ -187,8 +187,8 @@ TForm3::~TForm3() {
 }
 
 SIZE TForm3::FrameSize(const win32::Scale& scale) const {
-    const layout::FormRow& f = layout::form();
-    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), kFormStyle, kFormExStyle, scale.pixelsPerInch);
+    const layout::FormRow& f = layout::Form();
+    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), FormStyle, FormExStyle, scale.pixelsPerInch);
 }
 
 Context TForm3::MakeContext() {
@@ -214,7 +214,7 @@ TControl* TForm3::Control(ControlId id) const {
 
 HFONT TForm3::FontFor(const layout::Font& f) {
     for (const auto& [key, made] : fonts_) {
-        if (sameFont(key, f))
+        if (SameFont(key, f))
             return made.get();
     }
     win32::FontHandle created(CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
@@ -234,7 +234,7 @@ void TForm3::CreateControl(const layout::Control& c) {
     const char* windowClass = "STATIC";
     switch (kind) {
     case layout::Kind::Panel:
-        windowClass = TPanel::ClassName(instance());
+        windowClass = TPanel::ClassName(Instance());
         style |= WS_CLIPSIBLINGS;
         exStyle |= WS_EX_CONTROLPARENT;
         break;
@@ -299,12 +299,12 @@ void TForm3::CreateControl(const layout::Control& c) {
 }
 
 void TForm3::LayOut(int pixelsPerInch) {
-    const layout::FormRow& f = layout::form();
+    const layout::FormRow& f = layout::Form();
     scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
     // The fonts of the scale before go once every control has its new one.
     const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
     fonts_.clear();
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         TControl* t = Control(c.id);
         const HFONT controlFont = FontFor(c.font);
         SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
@@ -315,11 +315,11 @@ void TForm3::LayOut(int pixelsPerInch) {
         SIZE size{scale_(c.box.width), scale_(c.box.height)};
         const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
         if (text && c.autoSize) {
-            size = captionSize(t->Handle(), controlFont, t->Text());
-            size.cx = std::max<LONG>(size.cx, paintedWidth(t->Handle(), size.cx, size.cy));
+            size = CaptionSize(t->Handle(), controlFont, t->Text());
+            size.cx = std::max<LONG>(size.cx, PaintedWidth(t->Handle(), size.cx, size.cy));
         } else if (text || kind == layout::Kind::CheckBox) {
             // The box scales with the window's font, the caption with its own: never less than one line.
-            size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);
+            size.cy = std::max(size.cy, CaptionSize(t->Handle(), controlFont, "").cy);
         }
         SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -343,9 +343,9 @@ void TForm3::LayOut(int pixelsPerInch) {
 // The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
 // shows the new ones.
 void TForm3::MakeIcons(int pixelsPerInch) {
-    const std::string icon = iconResource();
+    const std::string icon = IconResource();
     const auto load = [&](int width, int height) {
-        return win32::IconHandle(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON,
+        return win32::IconHandle(static_cast<HICON>(LoadImageA(Instance(), icon.c_str(), IMAGE_ICON,
                                                                win32::SystemMetric(width, pixelsPerInch),
                                                                win32::SystemMetric(height, pixelsPerInch), 0)));
     };
@@ -365,7 +365,7 @@ void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> strip =
-        win32::LoadStrip(instance(), resourceName(c.picture.key).c_str(), width, height);
+        win32::LoadStrip(Instance(), ResourceName(c.picture.key).c_str(), width, height);
     if (strip.empty())
         throw std::runtime_error(std::string("The picture ") + c.picture.key + " cannot be loaded");
     const int edge = std::max(2, scale_(2));
@@ -386,11 +386,11 @@ void TForm3::OrderTabStops() {
             SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateLineStop(line);
     }
-    for (const layout::Control& panel : layout::controls()) {
+    for (const layout::Control& panel : layout::Controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
         std::vector<const layout::Control*> children;
-        for (const layout::Control& c : layout::controls()) {
+        for (const layout::Control& c : layout::Controls()) {
             if (c.parent == panel.id)
                 children.push_back(&c);
         }
@@ -412,7 +412,7 @@ void TForm3::OrderTabStops() {
                                          [before](const layout::Control* c) { return c->id == before; });
             children.insert(to, item);
         };
-        for (const layout::Control& c : layout::controls()) {
+        for (const layout::Control& c : layout::Controls()) {
             if (LabelOf(c.id) != Form)
                 moveBefore(LabelOf(c.id), c.id);
         }
@@ -566,7 +566,7 @@ namespace {
 // text that wine paints a little wider than it measures, the name loses characters while the painting runs
 // past the box. The box is the edit's own text rectangle, and the caret after the last character stays in
 // it, so that the line does not scroll when it takes the focus.
-void showFittedHostLine(HWND control, const std::wstring& line) {
+void ShowFittedHostLine(HWND control, const std::wstring& line) {
     RECT box;
     GetClientRect(control, &box);
     RECT text = box;
@@ -588,7 +588,7 @@ void showFittedHostLine(HWND control, const std::wstring& line) {
     const auto spills = [&] {
         SetWindowTextW(control, shown.c_str());
         const int measured = width(shown);
-        return measured > room || paintedWidth(control, measured, box.bottom) > lastColumn;
+        return measured > room || PaintedWidth(control, measured, box.bottom) > lastColumn;
     };
     if (width(line) > room) {
         while (!head.empty() && width(head + L"\u2026" + tail) > room)
@@ -619,7 +619,7 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED) {
-            for (const ClickBinding& b : kClickBindings) {
+            for (const ClickBinding& b : ClickBindings) {
                 if (id == ChildId(b.control)) {
                     Invoke(b.handler);
                     return 0;
@@ -651,7 +651,7 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDPISCALEDSIZE: {
         // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
-        const layout::FormRow& f = layout::form();
+        const layout::FormRow& f = layout::Form();
         *reinterpret_cast<SIZE*>(lParam) =
             FrameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
         return TRUE;
@@ -667,19 +667,19 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTINGCHANGE:
         // The regional settings changed (the Control Panel broadcasts "intl"): the next entries follow them.
-        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.RegionalSettings)
-            regional_ = services_.RegionalSettings();
+        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.regionalSettings)
+            regional_ = services_.regionalSettings();
         break;
     case WM_SYSCOLORCHANGE:
         // Another colour scheme: the common controls learn of it from their parent, and every control is
         // drawn again in the colours it now takes.
-        for (const layout::Control& c : layout::controls())
+        for (const layout::Control& c : layout::Controls())
             SendMessageA(Control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
         RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
         return 0;
     case WM_THEMECHANGED:
         // Another visual style (or none): the buttons place their pictures for it again.
-        for (const layout::Control& c : layout::controls()) {
+        for (const layout::Control& c : layout::Controls()) {
             if (layout::KindOf(c.id) == layout::Kind::BitBtn)
                 static_cast<TBitBtn*>(Control(c.id))->ShowPictures();
         }
@@ -748,7 +748,7 @@ void TForm3::SetHostLine(const std::string& text) {
 
 // The host line as it fits its box in the font and size in force.
 void TForm3::ShowHostLine() {
-    showFittedHostLine(Control(HostLineControl)->Handle(), win32::Wide(hostLine_));
+    ShowFittedHostLine(Control(HostLineControl)->Handle(), win32::Wide(hostLine_));
 }
 
 void TForm3::SetComment(const std::string& text) {
@@ -775,7 +775,7 @@ void TForm3::AddHostLineTip() {
     win32::Comctl().InitCommonControlsEx(&classes);
     tooltip_ =
         CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, Instance(), nullptr);
     if (!tooltip_)
         return;
     TOOLINFOA tool = HostLineTool();
@@ -793,7 +793,7 @@ TOOLINFOA TForm3::HostLineTool() {
     tool.cbSize = sizeof tool;
     tool.hwnd = handle_;
     tool.uId = reinterpret_cast<UINT_PTR>(Control(HostLineControl)->Handle());
-    tool.hinst = instance();
+    tool.hinst = Instance();
     tool.lpszText = hostLine_.data();
     return tool;
 }
@@ -802,7 +802,7 @@ void TForm3::PressFocused() {
     HWND focus = GetFocus();
     if (!focus)
         return;
-    for (const ClickBinding& b : kClickBindings) {
+    for (const ClickBinding& b : ClickBindings) {
         if (focus == Control(b.control)->Handle() && IsWindowEnabled(focus)) {
             Invoke(b.handler);
             return;

@@ -26,7 +26,7 @@ namespace wenlo {
 namespace win32::detail {
 /// Destroys the main window after unhooking it from its object, so that none of the messages of its
 /// destruction reaches an object that is going or gone.
-void destroyFormWindow(HWND window);
+void DestroyFormWindow(HWND window);
 } // namespace win32::detail
 
 class TForm3 : public AddressView, public LogView, public FrontEnd {
@@ -154,7 +154,7 @@ private:
     HWND tooltip_ = nullptr;
     HWND handle_ = nullptr;
     /// The window, last: it goes first, with its controls, before what they use (fonts, pictures).
-    win32::Owned<HWND, win32::detail::destroyFormWindow> window_;
+    win32::Owned<HWND, win32::detail::DestroyFormWindow> window_;
 };
 
 } // namespace wenlo

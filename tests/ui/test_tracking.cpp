@@ -74,7 +74,7 @@ struct Session : CoreFixture {
         RunPanelSteps(steps, state, paper);
         // One panel is shown after every switch, and the focus is on a control of it.
         EXPECT_EQ(std::count_if(paper.shown.begin(), paper.shown.end(), [](const auto& p) { return p.second; }), 1);
-        EXPECT_TRUE(paper.shown.at(layout::controls()[static_cast<std::size_t>(paper.focus)].parent));
+        EXPECT_TRUE(paper.shown.at(layout::Controls()[static_cast<std::size_t>(paper.focus)].parent));
     }
     void options(bool tracking) {
         run(OpenOptionsSteps());
