@@ -2,6 +2,7 @@
 
 #include "platform/modules.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -45,9 +46,9 @@ LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     auto* hook = reinterpret_cast<Hook*>(ref);
     if (message != WM_NCDESTROY)
         return hook->handler(window, message, wParam, lParam, id, hook->data);
+    const std::unique_ptr<Hook> owned(hook);
     const LRESULT result = hook->handler(window, message, wParam, lParam, id, hook->data);
     Comctl().RemoveWindowSubclass(window, HookProc, id);
-    delete hook;
     return result;
 }
 
@@ -59,11 +60,11 @@ const CommonControls& Comctl() {
 }
 
 void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
-    auto* hook = new Hook{handler, data};
-    if (!Comctl().SetWindowSubclass(window, HookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
-        delete hook;
+    // The window's subclass owns the hook from here on; it lets go of it at WM_NCDESTROY.
+    auto hook = std::make_unique<Hook>(Hook{handler, data});
+    if (!Comctl().SetWindowSubclass(window, HookProc, 1, reinterpret_cast<DWORD_PTR>(hook.get())))
         throw std::runtime_error("A control cannot be subclassed");
-    }
+    hook.release();
 }
 
 } // namespace wenlo::win32

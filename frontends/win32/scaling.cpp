@@ -17,10 +17,8 @@ int Scale::FontHeight(int points) const {
 }
 
 int ScreenPixelsPerInch() {
-    HDC screen = GetDC(nullptr);
-    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : LayoutPixelsPerInch;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const WindowDC screen(nullptr);
+    const int ppi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : LayoutPixelsPerInch;
     return ppi > 0 ? ppi : LayoutPixelsPerInch;
 }
 

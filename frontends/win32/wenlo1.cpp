@@ -39,7 +39,6 @@ constexpr ClickBinding ClickBindings[] = {
     {BitBtn3, &TForm3::BitBtn3Click}, {BitBtn2, &TForm3::BitBtn2Click},       {BitBtn4, &TForm3::BitBtn4Click},
     {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
 };
-// The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string ResourceName(const char* key) {
@@ -97,7 +96,7 @@ int PaintedWidth(HWND control, int measuredWidth, int height) {
     return painted;
 }
 
-template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
+template <class T> void MakeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
 
@@ -276,7 +275,7 @@ void TForm3::CreateControl(const layout::Control& c) {
     switch (c.id) {
 #define WENLO_MAKE_CONTROL(name, kindName)                                                                             \
     case ControlId::name:                                                                                              \
-        makeControl(name, w);                                                                                          \
+        MakeControl(name, w);                                                                                          \
         break;
         WENLO_CONTROLS(WENLO_MAKE_CONTROL)
 #undef WENLO_MAKE_CONTROL
@@ -483,9 +482,8 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
         if (GetFocus() == link) {
             RECT r;
             GetClientRect(link, &r);
-            HDC dc = GetDC(link);
-            DrawFocusRect(dc, &r);
-            ReleaseDC(link, dc);
+            const win32::WindowDC dc(link);
+            DrawFocusRect(dc.get(), &r);
         }
         return painted;
     }
