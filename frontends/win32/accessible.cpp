@@ -28,7 +28,7 @@ constexpr int NotificationOther = 4;
 constexpr int NotificationAll = 2;
 
 BSTR WideText(const std::string& text) {
-    const std::wstring characters = WideText(text);
+    const std::wstring characters = Wide(text);
     return SysAllocStringLen(characters.data(), static_cast<UINT>(characters.size()));
 }
 
