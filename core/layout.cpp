@@ -50,6 +50,8 @@ constexpr FormRow Form3Row{.name = "Form3",
                            .font = WindowFont,
                            .icon = "wenlo"};
 
+constexpr TimerRow Timer1Row{.name = "Timer1", .interval = 5000};
+
 // A row leaves a member it does not name to its default, which GCC 12 reports as a missing initializer.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -186,6 +188,9 @@ static_assert(RowsFollowTheList());
 
 const FormRow& Form() {
     return Form3Row;
+}
+const TimerRow& Timer1() {
+    return Timer1Row;
 }
 std::span<const Control> Controls() {
     return ControlRows;

@@ -25,9 +25,21 @@ constexpr PanelStep OpenAbout[] = {
 constexpr PanelStep CloseAbout[] = {
     {Leave, AboutPanel}, {Pause}, {Enter, MainPanel}, {StartTimer}, {Focus, BitBtn1},
 };
+constexpr PanelStep FormCreateRun[] = {
+    {Untick, CheckBox1},
+};
+constexpr PanelStep LinkPress[] = {
+    {.action = Colour, .control = Label7, .colour = layout::clFuchsia},
+};
 
 } // namespace
 
+std::span<const PanelStep> FormCreateSteps() {
+    return FormCreateRun;
+}
+std::span<const PanelStep> LinkPressSteps() {
+    return LinkPress;
+}
 std::span<const PanelStep> OpenOptionsSteps() {
     return OpenOptions;
 }

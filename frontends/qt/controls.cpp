@@ -158,13 +158,9 @@ void TLabel::ShowCaption() {
     if (elidesName_) {
         const QFontMetrics metrics(font());
         const int room = contentsRect().width() - 2 * margin() - 1;
-        if (metrics.horizontalAdvance(caption_) > room) {
-            const qsizetype split = caption_.lastIndexOf(QLatin1String(": "));
-            const QString tail = split < 0 ? QString() : caption_.mid(split);
-            const QString head = split < 0 ? caption_ : caption_.left(split);
-            shown =
-                metrics.elidedText(head, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(tail))) + tail;
-        }
+        shown = QString::fromStdString(FitHostLine(caption_.toStdString(), room, [&metrics](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromStdString(text));
+        }));
         // Set again, the same name would be announced again.
         if (toolTip() != caption_)
             setToolTip(caption_);
@@ -199,11 +195,16 @@ void TLabel::mousePressEvent(QMouseEvent* event) {
 
 void TLabel::keyPressEvent(QKeyEvent* event) {
     // Copying the whole of a shortened line copies the whole line, not what fits.
-    if (elidesName_ && event->matches(QKeySequence::Copy) && hasSelectedText() && selectedText() == text() &&
-        text() != caption_) {
-        event->accept();
-        QGuiApplication::clipboard()->setText(caption_);
-        return;
+    if (elidesName_ && event->matches(QKeySequence::Copy) && hasSelectedText()) {
+        const int start = static_cast<int>(selectionStart());
+        const auto whole =
+            CopiedInstead(HostLineControl, caption_.toStdString(), start,
+                          start + static_cast<int>(selectedText().size()), static_cast<int>(text().size()));
+        if (whole) {
+            event->accept();
+            QGuiApplication::clipboard()->setText(QString::fromStdString(*whole));
+            return;
+        }
     }
     const int key = event->key();
     if (IsLink() && event->modifiers() == Qt::NoModifier &&

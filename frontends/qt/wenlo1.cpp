@@ -91,7 +91,7 @@ QAccessibleInterface* WindowAccessibleFactory(const QString&, QObject* object) {
 // An error that escapes a handler ends the handler here, in the program's own code, and the application
 // object shows it; it never unwinds through Qt's frames, whose objects it would leave behind. Under an
 // application object of another kind it goes on to that one.
-void RunHandler(TForm3& form, void (TForm3::*handler)()) {
+void RunHandler(TForm3& form, void (TFormBase::*handler)()) {
     try {
         (form.*handler)();
     } catch (...) {
@@ -101,24 +101,6 @@ void RunHandler(TForm3& form, void (TForm3::*handler)()) {
         application->HandleException();
     }
 }
-
-// Which handler each event calls.
-template <class Control, class Signal>
-std::function<void(TForm3&)> On(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
-    return [=](TForm3& form) {
-        QObject::connect(form.*control, signal, &form, [&form, handler] { RunHandler(form, handler); });
-    };
-}
-
-const std::function<void(TForm3&)> EventBindings[] = {
-    On(&TForm3::BitBtn3, &TBitBtn::clicked, &TForm3::BitBtn3Click),
-    On(&TForm3::Timer1, &TTimer::OnTimer, &TForm3::Timer1Timer),
-    On(&TForm3::BitBtn2, &TBitBtn::clicked, &TForm3::BitBtn2Click),
-    On(&TForm3::BitBtn4, &TBitBtn::clicked, &TForm3::BitBtn4Click),
-    On(&TForm3::BitBtn1, &TBitBtn::clicked, &TForm3::BitBtn1Click),
-    On(&TForm3::AboutOkBtn, &TBitBtn::clicked, &TForm3::AboutOkBtnClick),
-    On(&TForm3::Label7, &TLabel::MouseDown, &TForm3::Label7MouseDown),
-};
 
 } // namespace
 
@@ -135,13 +117,12 @@ double LayoutScale(const QFont& windowFont) {
     return perEm > 0 ? LayoutToLogical * perEm / TahomaTextHeightPerEm : LayoutToLogical;
 }
 
-TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), TFormBase(std::move(services)) {
     static const bool accessibleWindow = [] {
         QAccessible::installFactory(WindowAccessibleFactory);
         return true;
     }();
     Q_UNUSED(accessibleWindow);
-    regional_ = services_.regionalSettings ? services_.regionalSettings() : platform::RegionalSettings{};
     ApplyLayout();
     PresentForReaders();
     BindEvents();
@@ -154,10 +135,6 @@ TForm3::~TForm3() {
 
 int TForm3::Scaled(int layoutPixels) const {
     return qRound(layoutPixels * scale_);
-}
-
-Context TForm3::MakeContext() {
-    return {ScanState, services_, regional_, *this, *this};
 }
 
 QWidget* TForm3::Control(ControlId id) const {
@@ -198,20 +175,6 @@ void TForm3::ApplyLayout() {
     // Smaller, the window would cut its controls off.
     setMinimumSize(size());
 
-    struct Focusable {
-        int panelOrder;
-        int order; // twice the layout's tab order; the link's is one less than the control it tabs before
-        QWidget* widget;
-    };
-    std::vector<Focusable> focusables;
-    std::array<int, ControlCount> panelOrder{};
-    // The link goes just before the control it tabs to (after the panel's tab stops when that takes no focus).
-    int linkOrder = 2 * ControlCount - 1;
-    for (const layout::Control& c : layout::Controls()) {
-        if (c.id == LinkTabsBefore && c.tabOrder >= 0)
-            linkOrder = 2 * c.tabOrder - 1;
-    }
-
     for (const layout::Control& c : layout::Controls()) {
         QWidget* w = CreateControl(c, Control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
@@ -224,26 +187,14 @@ void TForm3::ApplyLayout() {
             w->adjustSize();
         w->setEnabled(c.enabled);
         w->setVisible(c.visible);
-        const int inPanel = c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)];
-        if (layout::KindOf(c.id) == layout::Kind::Panel)
-            panelOrder[static_cast<std::size_t>(c.id)] = c.tabOrder;
-        else if (c.id == LinkControl) {
-            // A tab stop (PresentForReaders makes it a link) already, so that it takes its place in the order.
+        // The link is a tab stop (PresentForReaders makes it a link) already, so that it takes its place.
+        if (c.id == LinkControl)
             w->setFocusPolicy(Qt::StrongFocus);
-            focusables.push_back({inPanel, linkOrder, w});
-        } else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
-            focusables.push_back({inPanel, 2 * c.tabOrder, w});
     }
 
-    std::stable_sort(focusables.begin(), focusables.end(), [](const Focusable& a, const Focusable& b) {
-        return a.panelOrder != b.panelOrder ? a.panelOrder < b.panelOrder : a.order < b.order;
-    });
-    for (std::size_t i = 1; i < focusables.size(); ++i)
-        QWidget::setTabOrder(focusables[i - 1].widget, focusables[i].widget);
-
     Timer1 = new TTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->SetInterval(5000);
+    Timer1->setObjectName(QString::fromLatin1(layout::Timer1().name));
+    Timer1->SetInterval(static_cast<int>(layout::Timer1().interval));
     Timer1->SetEnabled(false);
 }
 
@@ -293,18 +244,67 @@ void TForm3::PresentForReaders() {
         static_cast<TLabel*>(Control(LineLabel(line)))->setBuddy(Control(line));
     }
     static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
-    // Tab reaches the two blue lines after the main panel's buttons (the link has its place in the About
-    // panel's order, ApplyLayout).
-    QWidget::setTabOrder(BitBtn3, Label4);
-    QWidget::setTabOrder(Label4, Label5);
+    OrderTabStops();
     // Ordered as tab stops first: an empty line then leaves the chain's stops until it shows text.
     for (ControlId line : {HostLineControl, CommentControl})
         UpdateLineStop(line);
 }
 
+void TForm3::OrderTabStops() {
+    // The panels by their tab order, each panel's controls in its tab sequence; the window's own (the two
+    // lines) after those of the panel shown at the start (the main panel), so that Tab goes from START to them.
+    std::vector<const layout::Control*> panels;
+    for (const layout::Control& c : layout::Controls()) {
+        if (layout::KindOf(c.id) == layout::Kind::Panel)
+            panels.push_back(&c);
+    }
+    std::stable_sort(panels.begin(), panels.end(),
+                     [](const layout::Control* a, const layout::Control* b) { return a->tabOrder < b->tabOrder; });
+    std::vector<QWidget*> chain;
+    const auto add = [this, &chain](ControlId parent) {
+        for (ControlId id : TabSequence(parent)) {
+            QWidget* w = Control(id);
+            // A label takes no focus; a line is in the chain and a tab stop while it shows text.
+            if (w->focusPolicy() != Qt::NoFocus || IsSelectableLine(id))
+                chain.push_back(w);
+        }
+    };
+    for (const layout::Control* panel : panels) {
+        add(panel->id);
+        if (panel->visible)
+            add(ControlId::Form);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void TForm3::BindEvents() {
-    for (const auto& bind : EventBindings)
-        bind(*this);
+    for (const EventBinding& b : EventBindings()) {
+        const auto run = [this, handler = b.handler] { RunHandler(*this, handler); };
+        switch (b.event) {
+        case FormEvent::Click:
+            connect(static_cast<TBitBtn*>(Control(b.control)), &TBitBtn::clicked, this, run);
+            break;
+        case FormEvent::Timer:
+            connect(Timer1, &TTimer::OnTimer, this, run);
+            break;
+        case FormEvent::MouseDown:
+            connect(static_cast<TLabel*>(Control(b.control)), &TLabel::MouseDown, this, run);
+            break;
+        }
+    }
+}
+
+ControlId TForm3::ShownPanel() const {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (!Control(panel)->isHidden())
+            shown = panel;
+    return shown;
+}
+
+void* TForm3::NativeHandle() const {
+    return reinterpret_cast<void*>(winId());
 }
 
 // ---- The two views ---------------------------------------------------------------------------------
@@ -314,11 +314,15 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
+    if (!AnnouncesChange(HostLineControl, Label4->Caption().toLocal8Bit().toStdString(), text))
+        return;
     Label4->SetCaption(QString::fromLocal8Bit(text));
     UpdateLineStop(HostLineControl);
 }
 
 void TForm3::SetComment(const std::string& text) {
+    if (!AnnouncesChange(CommentControl, Label5->Caption().toLocal8Bit().toStdString(), text))
+        return;
     Label5->SetCaption(QString::fromLocal8Bit(text));
     UpdateLineStop(CommentControl);
 }
@@ -357,54 +361,6 @@ void TForm3::Reveal() {
     Memo1->setVisible(true);
 }
 
-// ---- Handlers ----------------------------------------------------------------------------------------
-
-void TForm3::FormCreate() {
-    OpenSession(ScanState, services_);
-    CheckBox1->setChecked(false);
-}
-
-void TForm3::FormDestroy() {
-    CloseSession(ScanState);
-}
-
-void TForm3::BitBtn3Click() {
-    PressStart(MakeContext(), *this);
-}
-
-void TForm3::Timer1Timer() {
-    TimerTick(MakeContext());
-}
-
-void TForm3::BitBtn2Click() {
-    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn4Click() {
-    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn1Click() {
-    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
-}
-
-void TForm3::AboutOkBtnClick() {
-    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
-}
-
-void TForm3::FormEscape() {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (!Control(panel)->isHidden())
-            shown = panel;
-    PressEscape(shown, ScanState, *this);
-}
-
-void TForm3::Label7MouseDown() {
-    SetColour(ControlId::Label7, layout::clFuchsia);
-    FollowMakerLink(MakeContext(), reinterpret_cast<void*>(winId()));
-}
-
 // ---- FrontEnd ----------------------------------------------------------------------------------------
 
 void TForm3::ShowPanel(ControlId panel, bool shown) {
@@ -434,10 +390,6 @@ void TForm3::SetStartCaption(const char* caption) {
 
 void TForm3::Focus(ControlId id) {
     Control(id)->setFocus(Qt::TabFocusReason);
-}
-
-void TForm3::Pause(unsigned milliseconds) {
-    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

@@ -14,6 +14,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -29,16 +30,6 @@ using enum ControlId;
 HINSTANCE Instance() {
     return GetModuleHandleA(nullptr);
 }
-
-// Which handler a click on each button runs.
-struct ClickBinding {
-    ControlId control;
-    void (TForm3::*handler)();
-};
-constexpr ClickBinding ClickBindings[] = {
-    {BitBtn3, &TForm3::BitBtn3Click}, {BitBtn2, &TForm3::BitBtn2Click},       {BitBtn4, &TForm3::BitBtn4Click},
-    {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
-};
 
 /// Resource name of a picture key: the key in capitals ("start" -> START).
 std::string ResourceName(const char* key) {
@@ -130,8 +121,7 @@ TForm3::CreateChild TForm3::SystemCreateChild() {
 }
 
 TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
-    : services_(std::move(services)), createChild_(std::move(createChild)) {
-    regional_ = services_.regionalSettings ? services_.regionalSettings() : platform::RegionalSettings{};
+    : TFormBase(std::move(services)), createChild_(std::move(createChild)) {
 
     const layout::FormRow& f = layout::Form();
     const std::string icon = IconResource();
@@ -167,8 +157,8 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     comment_ = Control(CommentControl)->Text();
     AddHostLineTip();
     Timer1 = std::make_unique<TTimer>(
-        handle_, [this] { Invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
-    Timer1->SetInterval(5000);
+        handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
+    Timer1->SetInterval(layout::Timer1().interval);
     Timer1->SetEnabled(false);
 
     FormCreate();
@@ -188,10 +178,6 @@ TForm3::~TForm3() {
 SIZE TForm3::FrameSize(const win32::Scale& scale) const {
     const layout::FormRow& f = layout::Form();
     return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), FormStyle, FormExStyle, scale.pixelsPerInch);
-}
-
-Context TForm3::MakeContext() {
-    return {ScanState, services_, regional_, *this, *this};
 }
 
 int TForm3::ChildId(ControlId id) {
@@ -377,48 +363,19 @@ void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
 }
 
 void TForm3::OrderTabStops() {
-    // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
-    // goes from START to them and then round to the log.
-    // Each line follows its label ("IP: ", "Comment: "), which names it for screen readers.
-    for (ControlId line : {HostLineControl, CommentControl}) {
-        for (ControlId moved : {LineLabel(line), line})
-            SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The dialog manager tabs, and screen readers read, in the order of the windows: each panel's children in
+    // its TabSequence, and the window's own (the two lines, each after its label) after the panels, so that
+    // Tab goes from START to them and then round to the log.
+    for (ControlId moved : TabSequence(Form))
+        SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (ControlId line : {HostLineControl, CommentControl})
         UpdateLineStop(line);
-    }
     for (const layout::Control& panel : layout::Controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
-        std::vector<const layout::Control*> children;
-        for (const layout::Control& c : layout::Controls()) {
-            if (c.parent == panel.id)
-                children.push_back(&c);
-        }
-        std::stable_sort(children.begin(), children.end(), [](const layout::Control* a, const layout::Control* b) {
-            const int ka = a->tabOrder < 0 ? 1 << 20 : a->tabOrder;
-            const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
-            return ka < kb;
-        });
-        // A label goes just before the control it names, and the link before the OK it tabs to: screen
-        // readers name a control by the label before it, and the dialog manager tabs in this order.
-        const auto moveBefore = [&children](ControlId moved, ControlId before) {
-            const auto from = std::find_if(children.begin(), children.end(),
-                                           [moved](const layout::Control* c) { return c->id == moved; });
-            if (from == children.end())
-                return;
-            const layout::Control* item = *from;
-            children.erase(from);
-            const auto to = std::find_if(children.begin(), children.end(),
-                                         [before](const layout::Control* c) { return c->id == before; });
-            children.insert(to, item);
-        };
-        for (const layout::Control& c : layout::Controls()) {
-            if (LabelOf(c.id) != Form)
-                moveBefore(LabelOf(c.id), c.id);
-        }
-        moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
-        for (const layout::Control* c : children) {
-            HWND w = Control(c->id)->Handle();
+        for (ControlId id : TabSequence(panel.id)) {
+            HWND w = Control(id)->Handle();
             SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             after = w;
         }
@@ -460,7 +417,7 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK:
         if (form)
-            form->Invoke(&TForm3::Label7MouseDown);
+            form->Invoke(&TFormBase::Label7MouseDown);
         return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
@@ -469,7 +426,7 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
         // Enter reaches the window as the dialog manager's IDOK; Space comes here.
         if (wParam == VK_SPACE) {
             if (form)
-                form->Invoke(&TForm3::Label7MouseDown);
+                form->Invoke(&TFormBase::Label7MouseDown);
             return 0;
         }
         break;
@@ -500,7 +457,7 @@ LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM
                         ? reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA))
                         : nullptr;
                 if (owner)
-                    owner->Invoke(&TForm3::Label7MouseDown);
+                    owner->Invoke(&TFormBase::Label7MouseDown);
                 return owner != nullptr;
             };
             if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
@@ -523,10 +480,15 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
     case WM_COPY: {
         DWORD from = 0, to = 0;
         SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
+        const ControlId id =
+            form && line == form->Control(HostLineControl)->Handle() ? HostLineControl : CommentControl;
+        const std::optional<std::string> instead =
+            whole ? CopiedInstead(id, *whole, static_cast<int>(from), static_cast<int>(to), GetWindowTextLengthW(line))
+                  : std::nullopt;
+        if (instead && OpenClipboard(line)) {
             EmptyClipboard();
             // As the edit controls copy: UTF-16, which every reader takes whatever its code page.
-            const std::wstring characters = win32::Wide(*whole);
+            const std::wstring characters = win32::Wide(*instead);
             const std::size_t bytes = (characters.size() + 1) * sizeof(wchar_t);
             if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
                 std::memcpy(GlobalLock(data), characters.c_str(), bytes);
@@ -559,44 +521,31 @@ LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM
 
 namespace {
 
-// Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
-// the address whole. The measured extent decides first; then, with the allowance the labels get for bold
-// text that wine paints a little wider than it measures, the name loses characters while the painting runs
-// past the box. The box is the edit's own text rectangle, and the caret after the last character stays in
-// it, so that the line does not scroll when it takes the focus.
-void ShowFittedHostLine(HWND control, const std::wstring& line) {
+// Shows a host line ("name: address") in the control so that it fits (FitHostLine). A text fits when its
+// measured extent does and, with the allowance the labels get for bold text that wine paints a little wider
+// than it measures, its painting does not run past the box. The box is the edit's own text rectangle, and the
+// caret after the last character stays in it, so that the line does not scroll when it takes the focus.
+void ShowFittedHostLine(HWND control, const std::string& line) {
     RECT box;
     GetClientRect(control, &box);
     RECT text = box;
     SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     win32::WindowDC dc(control);
     win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    const auto width = [&dc](const std::wstring& text) {
-        SIZE size{0, 0};
-        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
     // The last column the text may paint in, and the room it may measure from the text rectangle's left.
     const int lastColumn = std::min(box.right, text.right) - 1;
     const int room = lastColumn - std::max(0L, text.left);
-    const std::size_t split = line.rfind(L": ");
-    const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
-    std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
-    std::wstring shown = line;
-    const auto spills = [&] {
-        SetWindowTextW(control, shown.c_str());
-        const int measured = width(shown);
-        return measured > room || PaintedWidth(control, measured, box.bottom) > lastColumn;
+    const auto measure = [&](const std::string& candidate) {
+        const std::wstring characters = win32::Wide(candidate);
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc.get(), characters.c_str(), static_cast<int>(characters.size()), &size);
+        const int measured = static_cast<int>(size.cx);
+        if (measured > room)
+            return measured;
+        SetWindowTextW(control, characters.c_str());
+        return PaintedWidth(control, measured, box.bottom) > lastColumn ? room + 1 : measured;
     };
-    if (width(line) > room) {
-        while (!head.empty() && width(head + L"\u2026" + tail) > room)
-            head.pop_back();
-        shown = head + L"\u2026" + tail;
-    }
-    while (spills() && !head.empty()) {
-        head.pop_back();
-        shown = head + L"\u2026" + tail;
-    }
+    SetWindowTextW(control, win32::Wide(FitHostLine(line, room, measure)).c_str());
 }
 
 } // namespace
@@ -613,12 +562,12 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (id == IDCANCEL && lParam == 0) {
             // Escape, from the dialog manager.
-            Invoke(&TForm3::FormEscape);
+            Invoke(&TFormBase::FormEscape);
             return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED) {
-            for (const ClickBinding& b : ClickBindings) {
-                if (id == ChildId(b.control)) {
+            for (const EventBinding& b : EventBindings()) {
+                if (b.event == FormEvent::Click && id == ChildId(b.control)) {
                     Invoke(b.handler);
                     return 0;
                 }
@@ -665,8 +614,8 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTINGCHANGE:
         // The regional settings changed (the Control Panel broadcasts "intl"): the next entries follow them.
-        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.regionalSettings)
-            regional_ = services_.regionalSettings();
+        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0)
+            ReadRegionalSettings();
         break;
     case WM_SYSCOLORCHANGE:
         // Another colour scheme: the common controls learn of it from their parent, and every control is
@@ -712,7 +661,7 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(handle_, message, wParam, lParam);
 }
 
-void TForm3::Invoke(void (TForm3::*handler)()) {
+void TForm3::Invoke(void (TFormBase::*handler)()) {
     try {
         (this->*handler)();
         // What the handler wrote into the log reaches the control as one edit, before the handler returns.
@@ -730,8 +679,8 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    if (text == hostLine_)
-        return; // the same line again is no news
+    if (!AnnouncesChange(HostLineControl, hostLine_, text))
+        return;
     hostLine_ = text;
     ShowHostLine();
     UpdateLineStop(HostLineControl);
@@ -746,11 +695,11 @@ void TForm3::SetHostLine(const std::string& text) {
 
 // The host line as it fits its box in the font and size in force.
 void TForm3::ShowHostLine() {
-    ShowFittedHostLine(Control(HostLineControl)->Handle(), win32::Wide(hostLine_));
+    ShowFittedHostLine(Control(HostLineControl)->Handle(), hostLine_);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    if (text == comment_)
+    if (!AnnouncesChange(CommentControl, comment_, text))
         return;
     comment_ = text;
     HWND line = Control(CommentControl)->Handle();
@@ -800,14 +749,14 @@ void TForm3::PressFocused() {
     HWND focus = GetFocus();
     if (!focus)
         return;
-    for (const ClickBinding& b : ClickBindings) {
-        if (focus == Control(b.control)->Handle() && IsWindowEnabled(focus)) {
+    // The focused button's click, or the focused link's press.
+    for (const EventBinding& b : EventBindings()) {
+        if (b.control != ControlId::Form && focus == Control(b.control)->Handle() &&
+            (b.event == FormEvent::MouseDown || IsWindowEnabled(focus))) {
             Invoke(b.handler);
             return;
         }
     }
-    if (focus == Control(LinkControl)->Handle())
-        Invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {
@@ -833,54 +782,6 @@ void TForm3::DeleteLines(int first, int count) {
 void TForm3::Reveal() {
     Memo1->SetEnabled(true);
     Memo1->SetVisible(true);
-}
-
-// ---- Handlers ----------------------------------------------------------------------------------------
-
-void TForm3::FormCreate() {
-    OpenSession(ScanState, services_);
-    CheckBox1->SetChecked(false);
-}
-
-void TForm3::FormDestroy() {
-    CloseSession(ScanState);
-}
-
-void TForm3::BitBtn3Click() {
-    PressStart(MakeContext(), *this);
-}
-
-void TForm3::Timer1Timer() {
-    TimerTick(MakeContext());
-}
-
-void TForm3::BitBtn2Click() {
-    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::FormEscape() {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (Control(panel)->Visible())
-            shown = panel;
-    PressEscape(shown, ScanState, *this);
-}
-
-void TForm3::BitBtn4Click() {
-    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn1Click() {
-    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
-}
-
-void TForm3::AboutOkBtnClick() {
-    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
-}
-
-void TForm3::Label7MouseDown() {
-    Label7->SetTextColour(false, layout::clFuchsia.argb);
-    FollowMakerLink(MakeContext(), handle_);
 }
 
 // ---- FrontEnd ----------------------------------------------------------------------------------------
@@ -914,8 +815,20 @@ void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
 }
 
-void TForm3::Pause(unsigned milliseconds) {
-    services_.Sleep(milliseconds);
+ControlId TForm3::ShownPanel() const {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (Control(panel)->Visible())
+            shown = panel;
+    return shown;
+}
+
+void* TForm3::NativeHandle() const {
+    return handle_;
+}
+
+void TForm3::SetColour(ControlId id, layout::FontColour colour) {
+    Control(id)->SetTextColour(colour.system, colour.argb);
 }
 
 } // namespace wenlo

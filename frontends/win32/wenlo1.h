@@ -11,7 +11,7 @@
 #include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
-#include "ui/frontend.h"
+#include "ui/form.h"
 
 #include <windows.h>
 
@@ -29,7 +29,7 @@ namespace win32::detail {
 void DestroyFormWindow(HWND window);
 } // namespace win32::detail
 
-class TForm3 : public AddressView, public LogView, public FrontEnd {
+class TForm3 : public TFormBase {
 public:
     /// How the window makes each of its controls: CreateWindowExA with these arguments, place and size
     /// left to the layout; tests may make one fail.
@@ -56,21 +56,6 @@ public:
 #undef WENLO_DECLARE_CONTROL
     std::unique_ptr<TTimer> Timer1;
 
-    /// The state the handlers share for the life of the window.
-    TScanState ScanState;
-
-    void FormDestroy();
-    void FormCreate();
-    void BitBtn3Click();
-    void Timer1Timer();
-    void Label7MouseDown();
-    void AboutOkBtnClick();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void BitBtn2Click();
-    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
-    void FormEscape();
-
     HWND Handle() const {
         return handle_;
     }
@@ -83,9 +68,6 @@ public:
     /// The window's child-window id of a control (its ControlId plus FirstControlId).
     static int ChildId(ControlId id);
     static constexpr int FirstControlId = 100;
-
-    /// What the core's operations reach: this window's state, services, settings and views.
-    Context MakeContext();
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -107,14 +89,18 @@ public:
     void SetBoxChecked(ControlId box, bool checked) override;
     void SetStartCaption(const char* caption) override;
     void Focus(ControlId control) override;
-    void Pause(unsigned milliseconds) override;
+    void SetColour(ControlId id, layout::FontColour colour) override;
+
+protected:
+    ControlId ShownPanel() const override;
+    void* NativeHandle() const override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     /// Runs a handler; an exception that escapes it goes to the application's error message.
-    void Invoke(void (TForm3::*handler)());
+    void Invoke(void (TFormBase::*handler)());
 
     void CreateControl(const layout::Control& c);
     void OrderTabStops();
@@ -136,8 +122,6 @@ private:
     void PressFocused();
     HFONT FontFor(const layout::Font& f);
 
-    Services services_;
-    platform::RegionalSettings regional_;
     CreateChild createChild_;
     win32::Scale scale_;
     /// The fonts made for the layout's fonts at the scale, each once.
