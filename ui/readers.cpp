@@ -56,24 +56,22 @@ std::vector<ControlId> TabSequence(ControlId parent) {
         }
         return order;
     }
-    std::vector<const layout::Control*> children;
-    for (const layout::Control& c : layout::Controls()) {
-        if (c.parent == parent)
-            children.push_back(&c);
+    // By tab order, then those without one, each group in the list's order.
+    for (int tabOrder = 0; tabOrder <= ControlCount; ++tabOrder) {
+        for (const layout::Control& c : layout::Controls()) {
+            if (c.parent == parent && (tabOrder < ControlCount ? c.tabOrder == tabOrder : c.tabOrder < 0))
+                order.push_back(c.id);
+        }
     }
-    std::stable_sort(children.begin(), children.end(), [](const layout::Control* a, const layout::Control* b) {
-        const int ka = a->tabOrder < 0 ? 1 << 20 : a->tabOrder;
-        const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
-        return ka < kb;
-    });
-    for (const layout::Control* c : children)
-        order.push_back(c->id);
     const auto moveBefore = [&order](ControlId moved, ControlId before) {
         const auto from = std::find(order.begin(), order.end(), moved);
-        if (from == order.end() || std::find(order.begin(), order.end(), before) == order.end())
+        const auto to = std::find(order.begin(), order.end(), before);
+        if (from == order.end() || to == order.end())
             return;
-        order.erase(from);
-        order.insert(std::find(order.begin(), order.end(), before), moved);
+        if (from < to)
+            std::rotate(from, from + 1, to);
+        else
+            std::rotate(to, from, from + 1);
     };
     for (const layout::Control& c : layout::Controls()) {
         if (LabelOf(c.id) != ControlId::Form)

@@ -3,6 +3,7 @@
 #include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
 #include "frontends/win32/commoncontrols.h"
+#include "frontends/win32/lines.h"
 #include "frontends/win32/pictures.h"
 #include "frontends/win32/text.h"
 #include "inspect/adapters.h"
@@ -49,42 +50,6 @@ SIZE CaptionSize(HWND control, HFONT font, const std::string& caption) {
     GetTextMetricsA(dc.get(), &metrics);
     size.cy = metrics.tmHeight;
     return size;
-}
-
-/// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
-/// the last column that differs from the background ends it. Windows draws a caption as wide as its
-/// measured extent; wine's static control draws bold Tahoma wider than that.
-int PaintedWidth(HWND control, int measuredWidth, int height) {
-    if (measuredWidth <= 0 || height <= 0)
-        return 0;
-    const int width = 2 * measuredWidth + 16;
-    RECT place;
-    GetWindowRect(control, &place);
-    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
-    SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    const BITMAPINFO format = win32::TopDown32(width, height);
-    void* bits = nullptr;
-    win32::MemoryDC dc(CreateCompatibleDC(nullptr));
-    win32::BitmapHandle canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    int painted = 0;
-    if (dc && canvas && bits) {
-        win32::Selection selected(dc.get(), canvas.get());
-        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        const std::uint32_t background = pixels[width - 1];
-        for (int y = 0; y < height; ++y) {
-            for (int x = width - 1; x >= painted; --x) {
-                if (pixels[y * width + x] != background) {
-                    painted = x + 1;
-                    break;
-                }
-            }
-        }
-    }
-    SetWindowPos(control, nullptr, 0, 0, place.right - place.left, place.bottom - place.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    return painted;
 }
 
 template <class T> void MakeControl(std::unique_ptr<T>& slot, HWND w) {
@@ -153,9 +118,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     const SIZE size = FrameSize(scale_);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    hostLine_ = Control(HostLineControl)->Text();
-    comment_ = Control(CommentControl)->Text();
-    AddHostLineTip();
+    Line(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
@@ -258,15 +221,24 @@ void TForm3::CreateControl(const layout::Control& c) {
     if (c.parent == Form)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // later siblings lie above
 
-    switch (c.id) {
+    // The link and the two lines own their messages; the other controls are their handles.
+    if (c.id == LinkControl)
+        Label7 = std::make_unique<TLink>(w, [this] { Invoke(&TFormBase::Label7MouseDown); });
+    else if (c.id == HostLineControl)
+        Label4 = std::make_unique<THostLine>(w, c.id);
+    else if (c.id == CommentControl)
+        Label5 = std::make_unique<THostLine>(w, c.id);
+    else {
+        switch (c.id) {
 #define WENLO_MAKE_CONTROL(name, kindName)                                                                             \
     case ControlId::name:                                                                                              \
         MakeControl(name, w);                                                                                          \
         break;
-        WENLO_CONTROLS(WENLO_MAKE_CONTROL)
+            WENLO_CONTROLS(WENLO_MAKE_CONTROL)
 #undef WENLO_MAKE_CONTROL
-    case ControlId::Form:
-        break;
+        case ControlId::Form:
+            break;
+        }
     }
     Control(c.id)->SetTextColour(c.font.colour.system, c.font.colour.argb);
 
@@ -274,13 +246,6 @@ void TForm3::CreateControl(const layout::Control& c) {
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (kind == layout::Kind::Panel)
         TPanel::SetAccessibleName(w, PanelName(c.id));
-    if (IsSelectableLine(c.id)) {
-        SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        win32::Subclass(w, &TForm3::LineProc);
-        win32::MakeAnnounced(w);
-    }
-    if (c.id == LinkControl)
-        win32::Subclass(w, &TForm3::LinkProc);
 }
 
 void TForm3::LayOut(int pixelsPerInch) {
@@ -311,17 +276,8 @@ void TForm3::LayOut(int pixelsPerInch) {
         if (kind == layout::Kind::BitBtn)
             MakePictures(c, static_cast<TBitBtn&>(*t));
     }
-    // The box and the font changed together, but text does not scale exactly with them.
-    if (!hostLine_.empty())
-        ShowHostLine();
+    Line(HostLineControl).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
-    if (tooltip_) {
-        win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
-        if (tipFont) {
-            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont.get()), FALSE);
-            tipFont_ = std::move(tipFont);
-        }
-    }
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -369,7 +325,7 @@ void TForm3::OrderTabStops() {
     for (ControlId moved : TabSequence(Form))
         SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (ControlId line : {HostLineControl, CommentControl})
-        UpdateLineStop(line);
+        Line(line).UpdateStop();
     for (const layout::Control& panel : layout::Controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -404,151 +360,6 @@ LRESULT CALLBACK TForm3::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     return form->HandleMessage(message, wParam, lParam);
 }
-
-LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONDBLCLK:
-        if (form)
-            form->Invoke(&TFormBase::Label7MouseDown);
-        return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
-    case WM_SETCURSOR:
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
-        return TRUE;
-    case WM_KEYDOWN:
-        // Enter reaches the window as the dialog manager's IDOK; Space comes here.
-        if (wParam == VK_SPACE) {
-            if (form)
-                form->Invoke(&TFormBase::Label7MouseDown);
-            return 0;
-        }
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRect(link, nullptr, TRUE);
-        break;
-    case WM_PAINT: {
-        const LRESULT painted = win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
-        if (GetFocus() == link) {
-            RECT r;
-            GetClientRect(link, &r);
-            const win32::WindowDC dc(link);
-            DrawFocusRect(dc.get(), &r);
-        }
-        return painted;
-    }
-    case WM_GETOBJECT:
-        if (form) {
-            win32::AccessibleFacts facts;
-            facts.role = ROLE_SYSTEM_LINK;
-            facts.action = "Jump";
-            // The object may outlive the window: the action finds the window's object through the link, if
-            // the link is still there.
-            facts.press = [link] {
-                auto* owner =
-                    IsWindow(link)
-                        ? reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA))
-                        : nullptr;
-                if (owner)
-                    owner->Invoke(&TFormBase::Label7MouseDown);
-                return owner != nullptr;
-            };
-            if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
-                return answer;
-        }
-        break;
-    default:
-        break;
-    }
-    return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
-}
-
-// The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
-LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
-    const std::string* whole = nullptr;
-    if (form)
-        whole = line == form->Control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
-    switch (message) {
-    case WM_COPY: {
-        DWORD from = 0, to = 0;
-        SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        const ControlId id =
-            form && line == form->Control(HostLineControl)->Handle() ? HostLineControl : CommentControl;
-        const std::optional<std::string> instead =
-            whole ? CopiedInstead(id, *whole, static_cast<int>(from), static_cast<int>(to), GetWindowTextLengthW(line))
-                  : std::nullopt;
-        if (instead && OpenClipboard(line)) {
-            EmptyClipboard();
-            // As the edit controls copy: UTF-16, which every reader takes whatever its code page.
-            const std::wstring characters = win32::Wide(*instead);
-            const std::size_t bytes = (characters.size() + 1) * sizeof(wchar_t);
-            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-                std::memcpy(GlobalLock(data), characters.c_str(), bytes);
-                GlobalUnlock(data);
-                if (!SetClipboardData(CF_UNICODETEXT, data))
-                    GlobalFree(data);
-            }
-            CloseClipboard();
-            return 0;
-        }
-        break;
-    }
-    case WM_DESTROY:
-        win32::ForgetAnnounced(line);
-        break;
-    case WM_GETOBJECT:
-        if (whole) {
-            win32::AccessibleFacts facts;
-            facts.role = ROLE_SYSTEM_STATICTEXT;
-            facts.name = *whole;
-            if (const LRESULT answer = win32::AnswerGetObject(line, wParam, lParam, facts))
-                return answer;
-        }
-        break;
-    default:
-        break;
-    }
-    return win32::Comctl().DefSubclassProc(line, message, wParam, lParam);
-}
-
-namespace {
-
-// Shows a host line ("name: address") in the control so that it fits (FitHostLine). A text fits when its
-// measured extent does and, with the allowance the labels get for bold text that wine paints a little wider
-// than it measures, its painting does not run past the box. The box is the edit's own text rectangle, and the
-// caret after the last character stays in it, so that the line does not scroll when it takes the focus.
-void ShowFittedHostLine(HWND control, const std::string& line) {
-    RECT box;
-    GetClientRect(control, &box);
-    RECT text = box;
-    SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
-    win32::WindowDC dc(control);
-    win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    // The last column the text may paint in, and the room it may measure from the text rectangle's left.
-    const int lastColumn = std::min(box.right, text.right) - 1;
-    const int room = lastColumn - std::max(0L, text.left);
-    const auto measure = [&](const std::string& candidate) {
-        const std::wstring characters = win32::Wide(candidate);
-        SIZE size{0, 0};
-        GetTextExtentPoint32W(dc.get(), characters.c_str(), static_cast<int>(characters.size()), &size);
-        const int measured = static_cast<int>(size.cx);
-        if (measured > room)
-            return measured;
-        SetWindowTextW(control, characters.c_str());
-        return PaintedWidth(control, measured, box.bottom) > lastColumn ? room + 1 : measured;
-    };
-    SetWindowTextW(control, win32::Wide(FitHostLine(line, room, measure)).c_str());
-}
-
-} // namespace
 
 LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -679,70 +490,15 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    if (!AnnouncesChange(HostLineControl, hostLine_, text))
-        return;
-    hostLine_ = text;
-    ShowHostLine();
-    UpdateLineStop(HostLineControl);
-    HWND line = Control(HostLineControl)->Handle();
-    if (tooltip_) {
-        TOOLINFOA tool = HostLineTool();
-        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-    }
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
-    win32::Announce(line, text);
-}
-
-// The host line as it fits its box in the font and size in force.
-void TForm3::ShowHostLine() {
-    ShowFittedHostLine(Control(HostLineControl)->Handle(), hostLine_);
+    Line(HostLineControl).SetLine(text);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    if (!AnnouncesChange(CommentControl, comment_, text))
-        return;
-    comment_ = text;
-    HWND line = Control(CommentControl)->Handle();
-    SetWindowTextA(line, text.c_str());
-    UpdateLineStop(CommentControl);
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
-    win32::Announce(line, text);
+    Line(CommentControl).SetLine(text);
 }
 
-void TForm3::UpdateLineStop(ControlId line) {
-    HWND control = Control(line)->Handle();
-    const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
-    const bool stop = IsTabStopLine(line, GetWindowTextLengthW(control) == 0);
-    if (((style & WS_TABSTOP) != 0) != stop)
-        SetWindowLongPtrA(control, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-}
-
-void TForm3::AddHostLineTip() {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-    win32::Comctl().InitCommonControlsEx(&classes);
-    tooltip_ =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, Instance(), nullptr);
-    if (!tooltip_)
-        return;
-    TOOLINFOA tool = HostLineTool();
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
-    tipFont_ = win32::TooltipFont(scale_.pixelsPerInch);
-    if (tipFont_)
-        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
-}
-
-// The host line's tool of the tooltip: the whole line.
-TOOLINFOA TForm3::HostLineTool() {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = handle_;
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(HostLineControl)->Handle());
-    tool.hinst = Instance();
-    tool.lpszText = hostLine_.data();
-    return tool;
+THostLine& TForm3::Line(ControlId line) const {
+    return static_cast<THostLine&>(*Control(line));
 }
 
 void TForm3::PressFocused() {

@@ -23,6 +23,8 @@
 
 namespace wenlo {
 
+class THostLine;
+
 namespace win32::detail {
 /// Destroys the main window after unhooking it from its object, so that none of the messages of its
 /// destruction reaches an object that is going or gone.
@@ -97,15 +99,14 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     /// Runs a handler; an exception that escapes it goes to the application's error message.
     void Invoke(void (TFormBase::*handler)());
 
     void CreateControl(const layout::Control& c);
     void OrderTabStops();
-    /// A selectable line is a tab stop while it shows text (IsTabStopLine).
-    void UpdateLineStop(ControlId line);
+    /// One of the two lines (Label4, Label5).
+    THostLine& Line(ControlId line) const;
     /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
     /// with fonts and pictures made for it.
     void LayOut(int pixelsPerInch);
@@ -114,10 +115,6 @@ private:
     void MakeIcons(int pixelsPerInch);
     /// The window's outer size at a scale.
     SIZE FrameSize(const win32::Scale& scale) const;
-    static LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-    void AddHostLineTip();
-    TOOLINFOA HostLineTool();
-    void ShowHostLine();
     /// Enter: presses the focused button or link.
     void PressFocused();
     HFONT FontFor(const layout::Font& f);
@@ -128,14 +125,8 @@ private:
     std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
     win32::IconHandle icon_;
     win32::IconHandle smallIcon_;
-    /// The tooltip's font at the resolution in force.
-    win32::FontHandle tipFont_;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
-    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
-    /// that shows the whole host line.
-    std::string hostLine_, comment_;
-    HWND tooltip_ = nullptr;
     HWND handle_ = nullptr;
     /// The window, last: it goes first, with its controls, before what they use (fonts, pictures).
     win32::Owned<HWND, win32::detail::DestroyFormWindow> window_;
