@@ -55,7 +55,10 @@ template <> TPanel* Make<TPanel>(const layout::Control&, QWidget* parent, double
     return new TPanel(parent);
 }
 template <> TLabel* Make<TLabel>(const layout::Control& c, QWidget* parent, double) {
-    auto* label = new TLabel(parent);
+    // The link and the two lines that can be copied are labels with behaviour of their own.
+    TLabel* label = c.id == LinkControl      ? new TLink(parent)
+                    : IsSelectableLine(c.id) ? static_cast<TLabel*>(new THostLine(parent))
+                                             : new TLabel(parent);
     label->SetCaption(CaptionOf(c));
     return label;
 }
@@ -237,13 +240,12 @@ void TForm3::PresentForReaders() {
     logLabel->setBuddy(Memo1);
     Memo1->setAccessibleName(logLabel->Caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
-    static_cast<TLabel*>(Control(HostLineControl))->SetElidesName(true);
+    static_cast<THostLine*>(Control(HostLineControl))->SetShortens(true);
     for (ControlId line : {HostLineControl, CommentControl}) {
-        static_cast<TLabel*>(Control(line))->SetSelectable(true);
         // "IP: " names the host line and "Comment: " the kind (labelled-by).
         static_cast<TLabel*>(Control(LineLabel(line)))->setBuddy(Control(line));
     }
-    static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
+    static_cast<TLink*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
     OrderTabStops();
     // Ordered as tab stops first: an empty line then leaves the chain's stops until it shows text.
     for (ControlId line : {HostLineControl, CommentControl})
