@@ -3,6 +3,7 @@
 #include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
 #include "frontends/win32/commoncontrols.h"
+#include "frontends/win32/formlayout.h"
 #include "frontends/win32/lines.h"
 #include "frontends/win32/pictures.h"
 #include "frontends/win32/text.h"
@@ -32,43 +33,9 @@ HINSTANCE Instance() {
     return GetModuleHandleA(nullptr);
 }
 
-/// Resource name of a picture key: the key in capitals ("start" -> START).
-std::string ResourceName(const char* key) {
-    std::string name(key);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    return name;
-}
-
-/// The size of a caption in a font: its text extent, one text height high.
-SIZE CaptionSize(HWND control, HFONT font, const std::string& caption) {
-    win32::WindowDC dc(control);
-    win32::Selection selected(dc.get(), font);
-    SIZE size{0, 0};
-    if (!caption.empty())
-        GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc.get(), &metrics);
-    size.cy = metrics.tmHeight;
-    return size;
-}
-
 template <class T> void MakeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
-
-/// The resource name of the window's icon.
-std::string IconResource() {
-    const char* icon = layout::Form().icon;
-    return std::string(icon) == "wenlo" ? "MAINICON" : ResourceName(icon);
-}
-
-bool SameFont(const layout::Font& a, const layout::Font& b) {
-    return std::string_view(a.family) == b.family && a.points == b.points && a.bold == b.bold &&
-           a.underline == b.underline;
-}
-
-constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 } // namespace
 
@@ -89,7 +56,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     : TFormBase(std::move(services)), createChild_(std::move(createChild)) {
 
     const layout::FormRow& f = layout::Form();
-    const std::string icon = IconResource();
+    const std::string icon = win32::IconResource();
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
@@ -106,8 +73,8 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     // Made at the system's scale, then laid out at the scale of the screen it opened on.
     const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
     const SIZE guessed = FrameSize(guess);
-    CreateWindowExA(FormExStyle, ClassName, f.caption, FormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx, guessed.cy,
-                    nullptr, nullptr, Instance(), this);
+    CreateWindowExA(win32::FormExStyle, ClassName, f.caption, win32::FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    guessed.cx, guessed.cy, nullptr, nullptr, Instance(), this);
     if (!handle_)
         throw std::runtime_error("The main window cannot be created");
 
@@ -118,7 +85,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     const SIZE size = FrameSize(scale_);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    Line(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
+    LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
@@ -139,8 +106,7 @@ TForm3::~TForm3() {
 }
 
 SIZE TForm3::FrameSize(const win32::Scale& scale) const {
-    const layout::FormRow& f = layout::Form();
-    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), FormStyle, FormExStyle, scale.pixelsPerInch);
+    return win32::FormFrameSize(scale);
 }
 
 int TForm3::ChildId(ControlId id) {
@@ -160,62 +126,12 @@ TControl* TForm3::Control(ControlId id) const {
     return nullptr;
 }
 
-HFONT TForm3::FontFor(const layout::Font& f) {
-    for (const auto& [key, made] : fonts_) {
-        if (SameFont(key, f))
-            return made.get();
-    }
-    win32::FontHandle created(CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                          f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family));
-    if (!created)
-        throw std::runtime_error(std::string("The font ") + f.family + " cannot be made");
-    fonts_.emplace_back(f, std::move(created));
-    return fonts_.back().second.get();
-}
-
 void TForm3::CreateControl(const layout::Control& c) {
     const layout::Kind kind = layout::KindOf(c.id);
     HWND parent = c.parent == Form ? handle_ : Control(c.parent)->Handle();
-    DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.enabled ? 0 : WS_DISABLED);
-    DWORD exStyle = 0;
-    const char* windowClass = "STATIC";
-    switch (kind) {
-    case layout::Kind::Panel:
-        windowClass = TPanel::ClassName(Instance());
-        style |= WS_CLIPSIBLINGS;
-        exStyle |= WS_EX_CONTROLPARENT;
-        break;
-    case layout::Kind::Label:
-        if (IsSelectableLine(c.id)) {
-            // A line that can be selected and copied: a read-only edit without a frame.
-            windowClass = "EDIT";
-            style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
-            break;
-        }
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == LinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
-        break;
-    case layout::Kind::StaticText:
-        style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
-        break;
-    case layout::Kind::Memo:
-        windowClass = "EDIT";
-        // No ES_NOHIDESEL: like any edit box, the log shows a selection only while it has the focus.
-        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case layout::Kind::BitBtn:
-        windowClass = "BUTTON";
-        style |= WS_TABSTOP | BS_PUSHBUTTON;
-        break;
-    case layout::Kind::CheckBox:
-        windowClass = "BUTTON";
-        style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-        break;
-    }
-
+    const win32::ChildWindow made = win32::ChildWindowFor(c, Instance());
     const std::string caption = c.caption ? c.caption : "";
-    HWND w = createChild_(c.id, exStyle, windowClass, caption.c_str(), style, parent, ChildId(c.id));
+    HWND w = createChild_(c.id, made.exStyle, made.windowClass, caption.c_str(), made.style, parent, ChildId(c.id));
     if (!w)
         throw std::runtime_error(std::string("The control ") + ControlName(c.id) + " cannot be created");
     if (c.parent == Form)
@@ -252,31 +168,9 @@ void TForm3::LayOut(int pixelsPerInch) {
     const layout::FormRow& f = layout::Form();
     scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
     // The fonts of the scale before go once every control has its new one.
-    const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
-    fonts_.clear();
-    for (const layout::Control& c : layout::Controls()) {
-        TControl* t = Control(c.id);
-        const HFONT controlFont = FontFor(c.font);
-        SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
-        // An edit takes margins from each new font: the lines keep none, so that they start where labels do.
-        if (IsSelectableLine(c.id))
-            SendMessageA(t->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        const layout::Kind kind = layout::KindOf(c.id);
-        SIZE size{scale_(c.box.width), scale_(c.box.height)};
-        const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
-        if (text && c.autoSize) {
-            size = CaptionSize(t->Handle(), controlFont, t->Text());
-            size.cx = std::max<LONG>(size.cx, PaintedWidth(t->Handle(), size.cx, size.cy));
-        } else if (text || kind == layout::Kind::CheckBox) {
-            // The box scales with the window's font, the caption with its own: never less than one line.
-            size.cy = std::max(size.cy, CaptionSize(t->Handle(), controlFont, "").cy);
-        }
-        SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        if (kind == layout::Kind::BitBtn)
-            MakePictures(c, static_cast<TBitBtn&>(*t));
-    }
-    Line(HostLineControl).Refit(pixelsPerInch);
+    const win32::FormFonts previous = std::exchange(fonts_, win32::FormFonts{});
+    win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
+    LineControl(HostLineControl).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
@@ -284,7 +178,7 @@ void TForm3::LayOut(int pixelsPerInch) {
 // The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
 // shows the new ones.
 void TForm3::MakeIcons(int pixelsPerInch) {
-    const std::string icon = IconResource();
+    const std::string icon = win32::IconResource();
     const auto load = [&](int width, int height) {
         return win32::IconHandle(static_cast<HICON>(LoadImageA(Instance(), icon.c_str(), IMAGE_ICON,
                                                                win32::SystemMetric(width, pixelsPerInch),
@@ -298,26 +192,6 @@ void TForm3::MakeIcons(int pixelsPerInch) {
     smallIcon_ = std::move(small);
 }
 
-// A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
-// pixel), within the button's height less its edges.
-void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
-    if (!c.picture.key)
-        return;
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> strip =
-        win32::LoadStrip(Instance(), ResourceName(c.picture.key).c_str(), width, height);
-    if (strip.empty())
-        throw std::runtime_error(std::string("The picture ") + c.picture.key + " cannot be loaded");
-    const int edge = std::max(2, scale_(2));
-    const int side = win32::PictureSide(scale_(c.picture.side), scale_(c.box.height), edge);
-    auto picture = [&](int index) {
-        return win32::MakeImageList(
-            win32::ScalePicture(win32::CutPicture(strip, width, height, c.picture.side, index), side));
-    };
-    button.SetPictures(picture(0), c.picture.count > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
-}
-
 void TForm3::OrderTabStops() {
     // The dialog manager tabs, and screen readers read, in the order of the windows: each panel's children in
     // its TabSequence, and the window's own (the two lines, each after its label) after the panels, so that
@@ -325,7 +199,7 @@ void TForm3::OrderTabStops() {
     for (ControlId moved : TabSequence(Form))
         SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (ControlId line : {HostLineControl, CommentControl})
-        Line(line).UpdateStop();
+        LineControl(line).UpdateStop();
     for (const layout::Control& panel : layout::Controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
@@ -490,14 +364,14 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    Line(HostLineControl).SetLine(text);
+    LineControl(HostLineControl).SetLine(text);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    Line(CommentControl).SetLine(text);
+    LineControl(CommentControl).SetLine(text);
 }
 
-THostLine& TForm3::Line(ControlId line) const {
+THostLine& TForm3::LineControl(ControlId line) const {
     return static_cast<THostLine&>(*Control(line));
 }
 

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/views.h"
 #include "frontends/win32/controls.h"
+#include "frontends/win32/formlayout.h"
 #include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
@@ -106,23 +107,21 @@ private:
     void CreateControl(const layout::Control& c);
     void OrderTabStops();
     /// One of the two lines (Label4, Label5).
-    THostLine& Line(ControlId line) const;
+    THostLine& LineControl(ControlId line) const;
     /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
     /// with fonts and pictures made for it.
     void LayOut(int pixelsPerInch);
-    void MakePictures(const layout::Control& c, TBitBtn& button) const;
     /// The window's big and small icons at the resolution.
     void MakeIcons(int pixelsPerInch);
     /// The window's outer size at a scale.
     SIZE FrameSize(const win32::Scale& scale) const;
     /// Enter: presses the focused button or link.
     void PressFocused();
-    HFONT FontFor(const layout::Font& f);
 
     CreateChild createChild_;
     win32::Scale scale_;
     /// The fonts made for the layout's fonts at the scale, each once.
-    std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
+    win32::FormFonts fonts_;
     win32::IconHandle icon_;
     win32::IconHandle smallIcon_;
     /// The control that had the focus when the window was last deactivated.
