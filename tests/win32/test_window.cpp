@@ -185,7 +185,7 @@ int tooltipFontHeight(HWND owner) {
     } search{owner, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
+        [](HWND w, LPARAM p) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
             char name[64] = {};
             GetClassNameA(w, name, sizeof name);
