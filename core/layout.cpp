@@ -43,12 +43,14 @@ constexpr Font Bold10Blue{.points = 10, .bold = true, .colour = clBlue};
 constexpr Font Bold10{.points = 10, .bold = true};
 constexpr Font Link10{.points = 10, .bold = true, .underline = true, .colour = clBlue};
 
-constexpr FormRow kForm{.name = "Form3",
-                        .caption = ProductTitle,
-                        .clientWidth = 794,
-                        .clientHeight = 316,
-                        .font = WindowFont,
-                        .icon = "wenlo"};
+constexpr FormRow Form3Row{.name = "Form3",
+                           .caption = ProductTitle,
+                           .clientWidth = 794,
+                           .clientHeight = 316,
+                           .font = WindowFont,
+                           .icon = "wenlo"};
+
+constexpr TimerRow Timer1Row{.name = "Timer1", .interval = 5000};
 
 // A row leaves a member it does not name to its default, which GCC 12 reports as a missing initializer.
 #if defined(__GNUC__)
@@ -56,7 +58,7 @@ constexpr FormRow kForm{.name = "Form3",
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #endif
 // In order of creation: a later sibling lies above an earlier one.
-constexpr Control kControls[] = {
+constexpr Control ControlRows[] = {
     {.id = Label1,
      .box = {.left = 16, .top = 16, .width = 36, .height = 24},
      .caption = "IP: ",
@@ -169,26 +171,29 @@ constexpr Control kControls[] = {
 #endif
 
 // Each control once, in the list's order, and its parent before it.
-constexpr bool rowsFollowTheList() {
-    if (std::size(kControls) != static_cast<std::size_t>(ControlCount))
+constexpr bool RowsFollowTheList() {
+    if (std::size(ControlRows) != static_cast<std::size_t>(ControlCount))
         return false;
-    for (std::size_t i = 0; i < std::size(kControls); ++i) {
-        if (kControls[i].id != static_cast<ControlId>(i))
+    for (std::size_t i = 0; i < std::size(ControlRows); ++i) {
+        if (ControlRows[i].id != static_cast<ControlId>(i))
             return false;
-        if (kControls[i].parent != Form && static_cast<std::size_t>(kControls[i].parent) >= i)
+        if (ControlRows[i].parent != Form && static_cast<std::size_t>(ControlRows[i].parent) >= i)
             return false;
     }
     return true;
 }
-static_assert(rowsFollowTheList());
+static_assert(RowsFollowTheList());
 
 } // namespace
 
-const FormRow& form() {
-    return kForm;
+const FormRow& Form() {
+    return Form3Row;
 }
-std::span<const Control> controls() {
-    return kControls;
+const TimerRow& Timer1() {
+    return Timer1Row;
+}
+std::span<const Control> Controls() {
+    return ControlRows;
 }
 
 } // namespace layout

@@ -109,9 +109,17 @@ struct FormRow {
     const char* icon; ///< resource key
 };
 
-const FormRow& form();
+/// The form's timer: its name and its interval (a full interval from each start).
+struct TimerRow {
+    const char* name;
+    unsigned interval; ///< milliseconds
+};
+
+const FormRow& Form();
+/// The tracking timer (Timer1): stopped when the window is created.
+const TimerRow& Timer1();
 /// Every control once, a parent before its children.
-std::span<const Control> controls();
+std::span<const Control> Controls();
 
 } // namespace layout
 

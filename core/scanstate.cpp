@@ -7,7 +7,7 @@ namespace wenlo {
 void OpenSession(TScanState& state, const Services& services) {
     platform::WSADATA data{};
     platform::WSAStartup(0x0101, &data);
-    state.IpHelperModule = platform::LoadLibraryA(services.IpHelperModuleName.c_str());
+    state.IpHelperModule = platform::LoadLibraryA(services.ipHelperModuleName.c_str());
     state.IpHelperLoadFailure = state.IpHelperModule ? std::string() : platform::ModuleLoadFailure();
     state.IpHelperLoadNote = state.IpHelperModule ? platform::ModulePassedOver() : std::string();
     state.SystemBusNote = platform::SystemBusPassedOver();

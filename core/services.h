@@ -28,12 +28,12 @@ struct Services {
     /// verdict is known, at once or later from the calling thread's event loop. Unset, ShellExecuteA's
     /// result is the verdict (as on Windows, where it is final).
     std::function<void(void* owner, const char* address, std::function<void(std::intptr_t result)> outcome)>
-        OpenAddress;
-    std::function<platform::LocalDateTime()> Now = platform::Now;
+        openAddress;
+    std::function<platform::LocalDateTime()> now = platform::Now;
     /// Read once, when the window is created.
-    std::function<platform::RegionalSettings()> RegionalSettings = platform::UserRegionalSettings;
+    std::function<platform::RegionalSettings()> regionalSettings = platform::UserRegionalSettings;
     /// The IP Helper module the window loads at creation.
-    std::string IpHelperModuleName = "Iphlpapi.dll";
+    std::string ipHelperModuleName = "Iphlpapi.dll";
 };
 
 } // namespace wenlo

@@ -19,7 +19,7 @@ namespace {
 
 // A zero-terminated text field, ending at the field's end when the zero byte is missing, at its last whole
 // character then (the platform may have cut a longer text there).
-template <std::size_t N> std::string fieldText(const char (&field)[N]) {
+template <std::size_t N> std::string FieldText(const char (&field)[N]) {
     const std::string_view text(field, strnlen(field, N));
     return std::string(text.size() == N ? WholeCharacters(text) : text);
 }
@@ -45,31 +45,31 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
     const auto* base = static_cast<const unsigned char*>(buffer);
     // As many records as the buffer holds side by side, however the module links them; each aligned
     // place is visited once at most (one bit a place), so the walk is linear in the records written.
-    constexpr std::size_t align = alignof(IP_ADAPTER_INFO);
+    constexpr std::size_t Align = alignof(IP_ADAPTER_INFO);
     const std::size_t limit = size / sizeof(IP_ADAPTER_INFO);
-    std::vector<bool> visited((size - sizeof(IP_ADAPTER_INFO)) / align + 1);
+    std::vector<bool> visited((size - sizeof(IP_ADAPTER_INFO)) / Align + 1);
     std::size_t number = 0;
     const IP_ADAPTER_INFO* cursor = static_cast<const IP_ADAPTER_INFO*>(buffer);
     while (cursor) {
         const IP_ADAPTER_INFO& a = *cursor;
         line("------------------------------");
         line("Adapter Number: " + std::to_string(number));
-        line("Adapter Desc: " + fieldText(a.Description));
+        line("Adapter Desc: " + FieldText(a.Description));
         line("Adapter Addr:  " + MacTextOf(a.Address, a.AddressLength));
-        line("IP Address: " + fieldText(a.IpAddressList.IpAddress.String));
-        line("IP Mask: " + fieldText(a.IpAddressList.IpMask.String));
-        line("Gateway: " + fieldText(a.GatewayList.IpAddress.String));
+        line("IP Address: " + FieldText(a.IpAddressList.IpAddress.String));
+        line("IP Mask: " + FieldText(a.IpAddressList.IpMask.String));
+        line("Gateway: " + FieldText(a.GatewayList.IpAddress.String));
         if (a.DhcpEnabled) {
             line("DHCP Enabled: Yes");
-            line("DHCP Server: " + fieldText(a.DhcpServer.IpAddress.String));
+            line("DHCP Server: " + FieldText(a.DhcpServer.IpAddress.String));
             line("Lease Obtained:" + std::to_string(static_cast<long long>(a.LeaseObtained)));
         } else {
             line("DHCP Enabled: No");
         }
         if (a.HaveWins) {
             line("Have Wins: Yes");
-            line("Primary Wins Server: " + fieldText(a.PrimaryWinsServer.IpAddress.String));
-            line("Secondary Wins Server: " + fieldText(a.SecondaryWinsServer.IpAddress.String));
+            line("Primary Wins Server: " + FieldText(a.PrimaryWinsServer.IpAddress.String));
+            line("Secondary Wins Server: " + FieldText(a.SecondaryWinsServer.IpAddress.String));
         } else {
             line("Have Wins: No");
         }
@@ -77,14 +77,14 @@ std::size_t WriteAdapterBlocks(const void* buffer, std::size_t size,
 
         // Follow Next only while it stays inside the buffer, at a place not seen before, and while the
         // buffer still has room for one more record beside those written.
-        visited[static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(cursor) - base) / align] = true;
+        visited[static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(cursor) - base) / Align] = true;
         const auto next = reinterpret_cast<std::uintptr_t>(a.Next);
         const auto begin = reinterpret_cast<std::uintptr_t>(base);
         cursor = nullptr;
-        if (number >= limit || next < begin || next - begin > size - sizeof(IP_ADAPTER_INFO) || next % align != 0)
+        if (number >= limit || next < begin || next - begin > size - sizeof(IP_ADAPTER_INFO) || next % Align != 0)
             break;
         const std::size_t offset = next - begin;
-        if (visited[offset / align])
+        if (visited[offset / Align])
             break;
         cursor = reinterpret_cast<const IP_ADAPTER_INFO*>(base + offset);
     }

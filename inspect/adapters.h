@@ -12,7 +12,8 @@ namespace wenlo {
 
 inline constexpr const char* AdapterReportClosingLine = "==========================================";
 inline constexpr const char* AdapterCallFailed = "Call to GetAdaptersInfo failed.";
-/// The most room the report gives the adapter list (26,214 records); a module that asks for more fails.
+/// The most room the report gives the adapter list, 16 MiB: 26,214 records of a 32-bit build (640 bytes each),
+/// 23,831 of a 64-bit build (704 bytes each); a module that asks for more fails.
 inline constexpr std::uint32_t MaxAdapterBufferSize = 16u << 20;
 /// How many times the report asks for the list with a buffer of the size last asked for, while the list
 /// keeps growing between the calls, before it gives up.

@@ -8,7 +8,7 @@ extern "C" std::uint32_t GetAdaptersInfo(wenlo::platform::IP_ADAPTER_INFO* adapt
 
 namespace {
 
-const bool registered = [] {
+const bool Registered = [] {
     wenlo::platform::RegisterBuiltInModule("Iphlpapi.dll", "GetAdaptersInfo",
                                            reinterpret_cast<wenlo::platform::FARPROC>(&GetAdaptersInfo));
     return true;

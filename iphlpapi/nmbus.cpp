@@ -22,6 +22,7 @@ namespace {
 // The few parts of libdbus's C interface used here, declared as the library defines them.
 struct DBusConnection;
 struct DBusMessage;
+// NOLINTNEXTLINE(readability-identifier-naming): libdbus's name
 using dbus_bool_t = std::uint32_t;
 struct DBusError {
     const char* name;
@@ -143,25 +144,25 @@ public:
     /// Connects, authenticates and registers on the bus, all within the session's time. Only a unix
     /// socket is ever connected to (never TCP or a program libdbus would start).
     Session(const Bus& b, const sysbus::Choice& bus, int timeoutMs)
-        : b_(b), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
+        : dbus(b), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
         if (!SocketAcceptsNow(bus.path))
             return;
         DBusError error;
-        b_.errorInit(&error);
-        connection_ = b_.openPrivate(bus.address.c_str(), &error);
-        b_.errorFree(&error);
+        dbus.errorInit(&error);
+        connection_ = dbus.openPrivate(bus.address.c_str(), &error);
+        dbus.errorFree(&error);
         if (!connection_)
             return;
-        b_.setExitOnDisconnect(connection_, 0);
+        dbus.setExitOnDisconnect(connection_, 0);
         // The authentication is driven here, each step waiting no longer than the time left.
         bool ready = false;
         for (;;) {
-            if (b_.isAuthenticated(connection_)) {
+            if (dbus.isAuthenticated(connection_)) {
                 ready = true;
                 break;
             }
             const int left = MillisecondsLeft();
-            if (left <= 0 || !b_.isConnected(connection_) || !b_.readWrite(connection_, left))
+            if (left <= 0 || !dbus.isConnected(connection_) || !dbus.readWrite(connection_, left))
                 break;
         }
         // The bus answers nothing before Hello.
@@ -169,7 +170,7 @@ public:
             DBusMessage* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
             ready = reply != nullptr;
             if (reply)
-                b_.messageUnref(reply);
+                dbus.messageUnref(reply);
         }
         if (!ready)
             Disconnect();
@@ -189,23 +190,23 @@ public:
         const int left = MillisecondsLeft();
         if (!connection_ || left <= 0 || !ValidPath(path) || (arg1 && !ValidText(arg1)) || (arg2 && !ValidText(arg2)))
             return nullptr;
-        DBusMessage* message = b_.newMethodCall(destination, path, interface, method);
+        DBusMessage* message = dbus.newMethodCall(destination, path, interface, method);
         if (!message)
             return nullptr;
-        b_.setAutoStart(message, 0);
+        dbus.setAutoStart(message, 0);
         bool ok = true;
         if (arg1 && arg2)
-            ok = b_.appendArgs(message, TypeString, &arg1, TypeString, &arg2, TypeInvalid);
+            ok = dbus.appendArgs(message, TypeString, &arg1, TypeString, &arg2, TypeInvalid);
         else if (arg1)
-            ok = b_.appendArgs(message, TypeString, &arg1, TypeInvalid);
+            ok = dbus.appendArgs(message, TypeString, &arg1, TypeInvalid);
         DBusMessage* reply = nullptr;
         if (ok) {
             DBusError error;
-            b_.errorInit(&error);
-            reply = b_.sendWithReplyAndBlock(connection_, message, left, &error);
-            b_.errorFree(&error);
+            dbus.errorInit(&error);
+            reply = dbus.sendWithReplyAndBlock(connection_, message, left, &error);
+            dbus.errorFree(&error);
         }
-        b_.messageUnref(message);
+        dbus.messageUnref(message);
         return reply;
     }
 
@@ -217,11 +218,11 @@ public:
             return false;
         DBusMessageIter top, inner;
         bool ok = false;
-        if (b_.iterInit(reply, &top) && b_.iterArgType(&top) == TypeVariant) {
-            b_.iterRecurse(&top, &inner);
+        if (dbus.iterInit(reply, &top) && dbus.iterArgType(&top) == TypeVariant) {
+            dbus.iterRecurse(&top, &inner);
             ok = read(inner);
         }
-        b_.messageUnref(reply);
+        dbus.messageUnref(reply);
         return ok;
     }
 
@@ -232,27 +233,27 @@ public:
     /// empty otherwise.
     std::string ObjectPath(DBusMessageIter& it) { return BasicText(it, TypeObjectPath); }
 
-    const Bus& b_;
+    const Bus& dbus;
 
 private:
     /// Whether libdbus takes text as a string: valid UTF-8.
-    bool ValidText(const char* text) const { return Validate(b_.validateUtf8, text); }
+    bool ValidText(const char* text) const { return Validate(dbus.validateUtf8, text); }
     /// Whether libdbus takes text as an object path.
-    bool ValidPath(const char* text) const { return Validate(b_.validatePath, text); }
+    bool ValidPath(const char* text) const { return Validate(dbus.validatePath, text); }
 
     bool Validate(dbus_bool_t (*check)(const char*, DBusError*), const char* text) const {
         DBusError error;
-        b_.errorInit(&error);
+        dbus.errorInit(&error);
         const bool valid = check(text, &error) != 0;
-        b_.errorFree(&error);
+        dbus.errorFree(&error);
         return valid;
     }
 
     std::string BasicText(DBusMessageIter& it, int wanted) {
-        if (b_.iterArgType(&it) != wanted)
+        if (dbus.iterArgType(&it) != wanted)
             return {};
         const char* value = nullptr;
-        b_.iterGetBasic(&it, &value);
+        dbus.iterGetBasic(&it, &value);
         return value ? value : "";
     }
 
@@ -264,8 +265,8 @@ private:
 
     void Disconnect() {
         if (connection_) {
-            b_.close(connection_);
-            b_.connectionUnref(connection_);
+            dbus.close(connection_);
+            dbus.connectionUnref(connection_);
             connection_ = nullptr;
         }
     }
@@ -277,20 +278,20 @@ private:
 /// Reads an a{sv} whose values are strings into a map.
 std::map<std::string, std::string> ReadStringDictionary(Session& s, DBusMessageIter& array) {
     std::map<std::string, std::string> result;
-    if (s.b_.iterArgType(&array) != TypeArray)
+    if (s.dbus.iterArgType(&array) != TypeArray)
         return result;
     DBusMessageIter entries;
-    s.b_.iterRecurse(&array, &entries);
-    for (int n = 0; n < 512 && s.b_.iterArgType(&entries) == TypeDictEntry; ++n) {
+    s.dbus.iterRecurse(&array, &entries);
+    for (int n = 0; n < 512 && s.dbus.iterArgType(&entries) == TypeDictEntry; ++n) {
         DBusMessageIter entry, value;
-        s.b_.iterRecurse(&entries, &entry);
+        s.dbus.iterRecurse(&entries, &entry);
         const std::string key = s.Text(entry);
-        if (s.b_.iterNext(&entry) && s.b_.iterArgType(&entry) == TypeVariant) {
-            s.b_.iterRecurse(&entry, &value);
-            if (s.b_.iterArgType(&value) == TypeString)
+        if (s.dbus.iterNext(&entry) && s.dbus.iterArgType(&entry) == TypeVariant) {
+            s.dbus.iterRecurse(&entry, &value);
+            if (s.dbus.iterArgType(&value) == TypeString)
                 result[key] = s.Text(value);
         }
-        if (!s.b_.iterNext(&entries))
+        if (!s.dbus.iterNext(&entries))
             break;
     }
     return result;

@@ -6,7 +6,7 @@ namespace wenlo {
 
 namespace {
 
-void appendNumber(std::string& out, int value, int minDigits) {
+void AppendNumber(std::string& out, int value, int minDigits) {
     char buf[16];
     // Negated in unsigned arithmetic: the smallest int has no positive counterpart.
     const unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
@@ -20,7 +20,7 @@ void appendNumber(std::string& out, int value, int minDigits) {
     out.append(buf, end);
 }
 
-void appendDate(std::string& out, const platform::LocalDateTime& t, const std::string& pattern) {
+void AppendDate(std::string& out, const platform::LocalDateTime& t, const std::string& pattern) {
     for (std::size_t i = 0; i < pattern.size();) {
         const char c = pattern[i];
         std::size_t run = 1;
@@ -39,16 +39,16 @@ void appendDate(std::string& out, const platform::LocalDateTime& t, const std::s
             ++run;
         switch (c) {
         case 'd':
-            appendNumber(out, t.day, run >= 2 ? 2 : 1);
+            AppendNumber(out, t.day, run >= 2 ? 2 : 1);
             break;
         case 'M':
-            appendNumber(out, t.month, run >= 2 ? 2 : 1);
+            AppendNumber(out, t.month, run >= 2 ? 2 : 1);
             break;
         case 'y':
             if (run <= 2)
-                appendNumber(out, ((t.year % 100) + 100) % 100, 2);
+                AppendNumber(out, ((t.year % 100) + 100) % 100, 2);
             else
-                appendNumber(out, t.year, 4);
+                AppendNumber(out, t.year, 4);
             break;
         default:
             out.append(run, c);
@@ -66,7 +66,7 @@ std::string DateTimeToStr(const platform::LocalDateTime& t, const platform::Regi
     if (s.writeDate)
         out = s.writeDate(t);
     else
-        appendDate(out, t, s.shortDate);
+        AppendDate(out, t, s.shortDate);
     if (t.hour == 0 && t.minute == 0 && t.second == 0)
         return out;
 
@@ -87,11 +87,11 @@ std::string DateTimeToStr(const platform::LocalDateTime& t, const platform::Regi
             out += ' ';
         }
     }
-    appendNumber(out, hour, s.hourLeadingZero ? 2 : 1);
+    AppendNumber(out, hour, s.hourLeadingZero ? 2 : 1);
     out += s.timeSeparator;
-    appendNumber(out, t.minute, 2);
+    AppendNumber(out, t.minute, 2);
     out += s.timeSeparator;
-    appendNumber(out, t.second, 2);
+    AppendNumber(out, t.second, 2);
     if (dayHalf && !s.ampmBeforeTime && !dayHalf->empty()) {
         out += ' ';
         out += *dayHalf;

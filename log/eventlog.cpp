@@ -20,7 +20,7 @@ std::string OneLogLine(std::string text) {
 void LogEvent(const Context& context, const std::string& text) {
     LogView& log = context.log;
     log.Reveal();
-    const platform::LocalDateTime stamp = context.services.Now();
+    const platform::LocalDateTime stamp = context.services.now();
     // LogTrimCount lines at a time from line 1 until at most LogTrimThreshold are left, taken in one deletion.
     if (const int lines = log.LineCount(); lines > LogTrimThreshold) {
         const int trims = (lines - LogTrimThreshold + LogTrimCount - 1) / LogTrimCount;

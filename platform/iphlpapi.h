@@ -30,6 +30,7 @@ constexpr std::uint32_t ErrorBufferOverflow = 111;
 constexpr std::uint32_t ErrorNoData = 232;
 
 /// Lease times: 32-bit on a 32-bit build, 64-bit otherwise, as the platform's time_t.
+// NOLINTBEGIN(readability-identifier-naming): the IP Helper's records, as Windows names them
 using lease_time_t = std::conditional_t<sizeof(void*) == 4, std::int32_t, std::int64_t>;
 
 struct IP_ADDRESS_STRING {
@@ -63,6 +64,7 @@ struct IP_ADAPTER_INFO {
     lease_time_t LeaseObtained;
     lease_time_t LeaseExpires;
 };
+// NOLINTEND(readability-identifier-naming)
 
 /// Adapter types (the Type field).
 constexpr std::uint32_t IfTypeOther = 1;

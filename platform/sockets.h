@@ -7,6 +7,7 @@
 
 namespace wenlo::platform {
 
+// NOLINTBEGIN(readability-identifier-naming): Windows Sockets' names
 struct in_addr {
     std::uint32_t addr; ///< IPv4 address in network byte order
 };
@@ -52,5 +53,6 @@ const hostent* gethostbyname(const char* name);
 int WSAGetLastError();
 /// Dotted-decimal text of an address, in a buffer of the calling thread that the next call overwrites.
 char* inet_ntoa(in_addr in);
+// NOLINTEND(readability-identifier-naming)
 
 } // namespace wenlo::platform

@@ -17,8 +17,8 @@ void FollowMakerLink(const Context& context, void* owner) {
         if (result <= platform::ShellLastError)
             LogEvent(context, std::string("The web page ") + MakerPageAddress + " could not be opened.");
     };
-    if (context.services.OpenAddress)
-        context.services.OpenAddress(owner, MakerPageAddress, outcome);
+    if (context.services.openAddress)
+        context.services.openAddress(owner, MakerPageAddress, outcome);
     else
         outcome(
             context.services.ShellExecuteA(owner, "open", MakerPageAddress, nullptr, nullptr, platform::ShowRestore));

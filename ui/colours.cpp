@@ -7,22 +7,22 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr std::uint32_t White = 0xFFFFFF, Black = 0x000000;
 constexpr std::uint32_t LayoutBlue = layout::clBlue.argb & 0xFFFFFF;
 
-double channel(std::uint32_t value) {
+double Channel(std::uint32_t value) {
     const double c = static_cast<double>(value & 0xFF) / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luminance(std::uint32_t rgb) {
-    return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+double Luminance(std::uint32_t rgb) {
+    return 0.2126 * Channel(rgb >> 16) + 0.7152 * Channel(rgb >> 8) + 0.0722 * Channel(rgb);
 }
 
 } // namespace
 
 double ContrastRatio(std::uint32_t a, std::uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
+    const double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
@@ -42,14 +42,14 @@ std::uint32_t ReadableColour(layout::FontColour colour, const SchemeColours& sch
     if (colour.system)
         return text;
     const std::uint32_t own = colour.argb & 0xFFFFFF;
-    const bool lightFace = ContrastRatio(face, kBlack) >= ContrastRatio(face, kWhite);
+    const bool lightFace = ContrastRatio(face, Black) >= ContrastRatio(face, White);
     const bool lightScheme = lightFace && ContrastRatio(LayoutBlue, face) >= ReadableContrast;
     if (lightScheme || ContrastRatio(own, face) >= ReadableContrast)
         return own;
-    if (own == kBlack) {
+    if (own == Black) {
         if (ContrastRatio(text, face) >= ReadableContrast)
             return text;
-        return lightFace ? kBlack : kWhite;
+        return lightFace ? Black : White;
     }
     if (own == LayoutBlue && link != text && ContrastRatio(link, face) >= ReadableContrast)
         return link;

@@ -2,6 +2,7 @@
 
 #include "inspect/address.h"
 #include "inspect/tracking.h"
+#include "ui/about.h"
 
 namespace wenlo {
 
@@ -38,6 +39,12 @@ void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd
         case PanelAction::Focus:
             frontEnd.Focus(step.control);
             break;
+        case PanelAction::Untick:
+            frontEnd.SetBoxChecked(step.control, false);
+            break;
+        case PanelAction::Colour:
+            frontEnd.SetColour(step.control, step.colour);
+            break;
         }
     }
 }
@@ -54,6 +61,16 @@ void PressStart(const Context& context, FrontEnd& frontEnd) {
         frontEnd.SetStartCaption(d.caption);
     if (d.check)
         CheckAddress(context);
+}
+
+void CreateForm(const Context& context, FrontEnd& frontEnd) {
+    OpenSession(context.state, context.services);
+    RunPanelSteps(FormCreateSteps(), context.state, frontEnd);
+}
+
+void PressLink(const Context& context, FrontEnd& frontEnd, void* owner) {
+    RunPanelSteps(LinkPressSteps(), context.state, frontEnd);
+    FollowMakerLink(context, owner);
 }
 
 void TimerTick(const Context& context) {

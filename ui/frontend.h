@@ -30,6 +30,8 @@ public:
     virtual void Focus(ControlId control) = 0;
     /// The window waits, as Sleep does.
     virtual void Pause(unsigned milliseconds) = 0;
+    /// A control's text takes a colour of the layout, drawn as the colour scheme allows (ReadableColour).
+    virtual void SetColour(ControlId control, layout::FontColour colour) = 0;
 };
 
 /// Carries out a switch of panels (the step lists of ui/panels.h) on a window; the Options panel's OK
@@ -41,6 +43,13 @@ void PressEscape(ControlId shownPanel, TScanState& state, FrontEnd& frontEnd);
 
 /// START (BitBtn3Click): the timer and START's caption as DecideStart says, then a check when it asks.
 void PressStart(const Context& context, FrontEnd& frontEnd);
+
+/// FormCreate, once every control is made: opens the session (OpenSession) and runs FormCreateSteps.
+void CreateForm(const Context& context, FrontEnd& frontEnd);
+
+/// A press on the About panel's link (Label7MouseDown, by the mouse, Enter, Space or a screen reader's
+/// action): LinkPressSteps, then the maker's page (FollowMakerLink; owner: the window's native handle).
+void PressLink(const Context& context, FrontEnd& frontEnd, void* owner);
 
 /// A tick of the tracking timer (Timer1Timer): a check while tracking is on.
 void TimerTick(const Context& context);

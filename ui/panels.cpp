@@ -7,48 +7,60 @@ namespace {
 using enum PanelAction;
 using enum ControlId;
 
-constexpr PanelStep kOpenOptions[] = {
+constexpr PanelStep OpenOptions[] = {
     {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, OptionsPanel}, {LoadOptions}, {Focus, BitBtn4},
 };
-constexpr PanelStep kCloseOptions[] = {
+constexpr PanelStep CloseOptions[] = {
     {StoreOptions}, {Pause}, {Leave, OptionsPanel}, {Enter, MainPanel}, {Focus, BitBtn2},
 };
-constexpr PanelStep kCancelOptions[] = {
+constexpr PanelStep CancelOptions[] = {
     {Pause},
     {Leave, OptionsPanel},
     {Enter, MainPanel},
     {Focus, BitBtn2},
 };
-constexpr PanelStep kOpenAbout[] = {
+constexpr PanelStep OpenAbout[] = {
     {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, AboutPanel}, {Focus, AboutOkBtn},
 };
-constexpr PanelStep kCloseAbout[] = {
+constexpr PanelStep CloseAbout[] = {
     {Leave, AboutPanel}, {Pause}, {Enter, MainPanel}, {StartTimer}, {Focus, BitBtn1},
+};
+constexpr PanelStep FormCreateRun[] = {
+    {Untick, CheckBox1},
+};
+constexpr PanelStep LinkPress[] = {
+    {.action = Colour, .control = Label7, .colour = layout::clFuchsia},
 };
 
 } // namespace
 
+std::span<const PanelStep> FormCreateSteps() {
+    return FormCreateRun;
+}
+std::span<const PanelStep> LinkPressSteps() {
+    return LinkPress;
+}
 std::span<const PanelStep> OpenOptionsSteps() {
-    return kOpenOptions;
+    return OpenOptions;
 }
 std::span<const PanelStep> CloseOptionsSteps() {
-    return kCloseOptions;
+    return CloseOptions;
 }
 std::span<const PanelStep> OpenAboutSteps() {
-    return kOpenAbout;
+    return OpenAbout;
 }
 std::span<const PanelStep> CloseAboutSteps() {
-    return kCloseAbout;
+    return CloseAbout;
 }
 std::span<const PanelStep> CancelOptionsSteps() {
-    return kCancelOptions;
+    return CancelOptions;
 }
 std::span<const PanelStep> EscapeSteps(ControlId shownPanel) {
     switch (shownPanel) {
     case OptionsPanel:
-        return kCancelOptions;
+        return CancelOptions;
     case AboutPanel:
-        return kCloseAbout;
+        return CloseAbout;
     default:
         return {};
     }

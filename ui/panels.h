@@ -1,5 +1,6 @@
 #pragma once
-// The ways into the Options and About panels and back, as ordered steps that each front end carries out.
+// The ways into the Options and About panels and back, the window's creation and a press on the About
+// panel's link, as ordered steps that each front end carries out.
 
 #include "core/layout.h"
 
@@ -16,11 +17,14 @@ enum class PanelAction {
     LoadOptions,  ///< the Options boxes take the tracking and beep flags
     StoreOptions, ///< the flags and START's caption follow the boxes ("START Scan" with tracking on, else "START")
     Focus,        ///< the control takes the focus
+    Untick,       ///< the box is cleared
+    Colour,       ///< the control's text takes the step's colour
 };
 
 struct PanelStep {
     PanelAction action;
     ControlId control = ControlId::Form; ///< the panel or the control the step acts on
+    layout::FontColour colour{};         ///< Colour: the colour the text takes
 };
 
 inline constexpr unsigned PanelPauseMilliseconds = 50;
@@ -36,6 +40,11 @@ std::span<const PanelStep> CloseAboutSteps();
 /// Escape on the Options panel, as a dialog's Cancel: back to the main panel as its OK goes, but the
 /// boxes are not stored (tracking, beeping and START's caption stay as they were).
 std::span<const PanelStep> CancelOptionsSteps();
+/// FormCreate, once every control is made: tracking's box starts cleared.
+std::span<const PanelStep> FormCreateSteps();
+/// A press on the About panel's link (Label7MouseDown), before the maker's page is opened: the link turns
+/// fuchsia, as a visited link, for the rest of the run.
+std::span<const PanelStep> LinkPressSteps();
 /// What Escape does where shownPanel is the panel shown: leaves the Options panel as Cancel and the About
 /// panel as its OK does; nothing on the main panel.
 std::span<const PanelStep> EscapeSteps(ControlId shownPanel);

@@ -3,6 +3,11 @@
 
 #include "core/layout.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace wenlo {
 
 /// The name a screen reader gives a panel ("Log", "Options", "About"), or null for another control.
@@ -36,6 +41,32 @@ inline constexpr bool IsTabStopLine(ControlId id, bool empty) {
 /// by Enter and Space as by the mouse.
 inline constexpr ControlId LinkControl = ControlId::Label7;
 inline constexpr ControlId LinkTabsBefore = ControlId::AboutOkBtn;
+
+/// The host line ("name: address", UTF-8) as it shows in room pixels, where measure gives the pixels a
+/// text takes in the line's font: the whole line when it fits; otherwise the name, shortened by whole
+/// characters, with "…", and the address after the last ": " whole (a line without ": " is shortened as
+/// a name). What measure counts (the measured extent, what the control really paints) is the front end's.
+std::string FitHostLine(const std::string& line, int room, const std::function<int(const std::string&)>& measure);
+
+/// A selectable line is announced to screen readers when it is set to a text that differs from the one it
+/// shows, and only then: the same line again is no news.
+inline bool AnnouncesChange(ControlId line, const std::string& before, const std::string& after) {
+    return IsSelectableLine(line) && before != after;
+}
+
+/// What copying a selectable line puts on the clipboard in place of its selection: the whole line (whole)
+/// when the selection, from selectionStart to selectionEnd in characters of the text shown (shownLength
+/// characters), covers all of it; nothing (the control copies its selection) otherwise. A shortened host
+/// line so copies the line the reader reads whole in its tooltip and accessible name.
+std::optional<std::string> CopiedInstead(ControlId line, const std::string& whole, int selectionStart, int selectionEnd,
+                                         int shownLength);
+
+/// The children of parent (a panel, or Form for the window's own) in the order Tab and screen readers
+/// meet them. A panel's: by their tab order (those without one after, in the list's order), each label
+/// just before the control it names (LabelOf), and the link just before LinkTabsBefore. The window's own
+/// that come after the panels: each selectable line after the label that names it (LineLabel), host line
+/// first. A front end orders its controls by it; those that take no focus (an empty line) it passes over.
+std::vector<ControlId> TabSequence(ControlId parent);
 
 /// Where a line or a character of the log is after count of them were removed from first on: one before the
 /// removed run stays, one after it moves up by count, one inside it lands on first. Both front ends keep the

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     // The lines one check adds, as the log view is handed them.
     test::MemoryLog added;
     test::MemoryAddress address;
-    const platform::RegionalSettings regional = services.RegionalSettings();
+    const platform::RegionalSettings regional = services.regionalSettings();
     CheckAddress({form.ScanState, services, regional, address, added});
     std::string addedText;
     for (const std::string& line : added.lines)

@@ -14,36 +14,36 @@ namespace wenlo {
 namespace {
 
 // The command line Qt keeps for the whole life of the application object: the program's name alone.
-struct ProgramNameOnly {
+struct ProgramNameLine {
     int argc = 1;
     char* argv[2] = {nullptr, nullptr};
 };
 
-ProgramNameOnly& programNameOnly(int argc, char** argv) {
+ProgramNameLine& ProgramNameOnly(int argc, char** argv) {
     static char fallbackName[] = "wenlo";
-    static ProgramNameOnly line;
+    static ProgramNameLine line;
     line.argc = 1;
     line.argv[0] = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
     return line;
 }
 
-constexpr const char* kUsage = "Usage: wenlo [--help | --version]\n"
-                               "Shows the computer's IPv4 address and reports its network adapters in a window.\n"
-                               "  -h, --help     print this help and exit\n"
-                               "      --version  print the version and exit\n";
+constexpr const char* Usage = "Usage: wenlo [--help | --version]\n"
+                              "Shows the computer's IPv4 address and reports its network adapters in a window.\n"
+                              "  -h, --help     print this help and exit\n"
+                              "      --version  print the version and exit\n";
 
 // What the window system's plugins said while the application object looked for a display.
-QStringList& displayAttempts() {
+QStringList& DisplayAttempts() {
     static QStringList attempts;
     return attempts;
 }
 
 // Qt ends a program that finds no display with an abort and a hint to reinstall it; this one says what
 // it tried and ends with exit code 1.
-void watchDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void WatchDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool platform = context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0;
     if (type == QtFatalMsg) {
-        QString tried = displayAttempts().join(QLatin1String("; "));
+        QString tried = DisplayAttempts().join(QLatin1String("; "));
         if (tried.isEmpty())
             tried = message.trimmed();
         std::fprintf(stderr, "wenlo: cannot open display (tried: %s)\n", tried.toLocal8Bit().constData());
@@ -56,14 +56,14 @@ void watchDisplay(QtMsgType type, const QMessageLogContext& context, const QStri
             said += QLatin1String(" (none named)");
         if (!said.isEmpty())
             said[0] = said[0].toLower();
-        displayAttempts() << said;
+        DisplayAttempts() << said;
     }
     if (type != QtDebugMsg && type != QtInfoMsg && !platform)
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-int& watchingDisplay(int& argc) {
-    qInstallMessageHandler(watchDisplay);
+int& WatchingDisplay(int& argc) {
+    qInstallMessageHandler(WatchDisplay);
     return argc;
 }
 
@@ -82,22 +82,22 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, std::FILE* out, std:
                 std::fprintf(err, "wenlo: unrecognized option '%s'\n", argv[i]);
             else
                 std::fprintf(err, "wenlo: unexpected argument '%s'\n", argv[i] ? argv[i] : "");
-            std::fputs(kUsage, err);
+            std::fputs(Usage, err);
             return 2;
         }
     }
     if (help)
-        std::fputs(kUsage, out);
+        std::fputs(Usage, out);
     else
         std::fprintf(out, "%s %s\n", ProductName, ProductVersion);
     return 0;
 }
 
 TApplication::TApplication(int argc, char** argv)
-    : QApplication(watchingDisplay(programNameOnly(argc, argv).argc), programNameOnly(argc, argv).argv) {
+    : QApplication(WatchingDisplay(ProgramNameOnly(argc, argv).argc), ProgramNameOnly(argc, argv).argv) {
     // A display is open: messages go their usual way again.
     qInstallMessageHandler(nullptr);
-    displayAttempts().clear();
+    DisplayAttempts().clear();
     // The X11 window class is the application's name; the Wayland app id is the desktop file's name.
     setApplicationName(QString::fromLatin1(ApplicationId));
     setDesktopFileName(QString::fromLatin1(ApplicationId));

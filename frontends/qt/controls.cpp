@@ -31,7 +31,7 @@ struct Bevel {
 
 // Draws the bevels from the outside in, each one device pixel per whole scale step, along the inside of
 // the device pixels that the widget wholly covers.
-void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
+void DrawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
     QPainter painter(widget);
     const QTransform toDevice = painter.deviceTransform();
     const QTransform toLogical = toDevice.inverted();
@@ -66,9 +66,9 @@ void drawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QCol
 // with the one action that opens it.
 class LinkAccessible : public QAccessibleWidget {
 public:
-    explicit LinkAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit LinkAccessible(TLink* label) : QAccessibleWidget(label, QAccessible::Link) {}
     QString text(QAccessible::Text t) const override {
-        const auto* label = static_cast<const TLabel*>(widget());
+        const auto* label = static_cast<const TLink*>(widget());
         if (t == QAccessible::Name)
             return label->text();
         if (t == QAccessible::Description)
@@ -84,7 +84,7 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction() && widget()->isEnabled())
-            static_cast<TLabel*>(widget())->Activate();
+            static_cast<TLink*>(widget())->Activate();
     }
     QStringList keyBindingsForAction(const QString& name) const override {
         return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
@@ -92,16 +92,16 @@ public:
 };
 
 // Panels are named groups of controls (the style's frames would be unnamed "frames"); link labels are links.
-QAccessibleInterface* controlAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* ControlAccessibleFactory(const QString&, QObject* object) {
     if (auto* panel = qobject_cast<TPanel*>(object))
         return new QAccessibleWidget(panel, QAccessible::Grouping);
-    auto* label = qobject_cast<TLabel*>(object);
-    return label && label->IsLink() ? new LinkAccessible(label) : nullptr;
+    auto* link = dynamic_cast<TLink*>(qobject_cast<TLabel*>(object));
+    return link && !link->Link().isEmpty() ? new LinkAccessible(link) : nullptr;
 }
 
-void installAccessibleFactory() {
+void InstallAccessibleFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(controlAccessibleFactory);
+        QAccessible::installFactory(ControlAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);
@@ -115,11 +115,11 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
-    installAccessibleFactory();
+    InstallAccessibleFactory();
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
-    drawBevels(this, {{palette().color(QPalette::Light), palette().color(QPalette::Dark)}});
+    DrawBevels(this, {{palette().color(QPalette::Light), palette().color(QPalette::Dark)}});
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -142,41 +142,77 @@ void TLabel::SetCaption(const QString& caption) {
         adjustSize();
 }
 
-void TLabel::SetSelectable(bool on) {
-    setTextInteractionFlags(on ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
-    setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+void TLabel::ShowCaption() {
+    if (text() != caption_)
+        setText(caption_);
 }
 
-void TLabel::SetElidesName(bool on) {
-    elidesName_ = on;
+void TLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    emit MouseDown(event->button());
+}
+
+// ---- THostLine ----
+
+THostLine::THostLine(QWidget* parent) : TLabel(parent) {
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void THostLine::SetShortens(bool on) {
+    shortens_ = on;
     ShowCaption();
 }
 
-void TLabel::ShowCaption() {
-    QString shown = caption_;
-    if (elidesName_) {
-        const QFontMetrics metrics(font());
-        const int room = contentsRect().width() - 2 * margin() - 1;
-        if (metrics.horizontalAdvance(caption_) > room) {
-            const qsizetype split = caption_.lastIndexOf(QLatin1String(": "));
-            const QString tail = split < 0 ? QString() : caption_.mid(split);
-            const QString head = split < 0 ? caption_ : caption_.left(split);
-            shown =
-                metrics.elidedText(head, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(tail))) + tail;
-        }
-        // Set again, the same name would be announced again.
-        if (toolTip() != caption_)
-            setToolTip(caption_);
-        if (accessibleName() != caption_)
-            setAccessibleName(caption_);
+void THostLine::ShowCaption() {
+    if (!shortens_) {
+        TLabel::ShowCaption();
+        return;
     }
+    const QFontMetrics metrics(font());
+    const int room = contentsRect().width() - 2 * margin() - 1;
+    const QString shown =
+        QString::fromStdString(FitHostLine(Caption().toStdString(), room, [&metrics](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromStdString(text));
+        }));
+    // Set again, the same name would be announced again.
+    if (toolTip() != Caption())
+        setToolTip(Caption());
+    if (accessibleName() != Caption())
+        setAccessibleName(Caption());
     if (text() != shown)
         setText(shown);
 }
 
-void TLabel::SetLink(const QString& address) {
-    installAccessibleFactory();
+void THostLine::keyPressEvent(QKeyEvent* event) {
+    // Copying the whole of a shortened line copies the whole line, not what fits.
+    if (shortens_ && event->matches(QKeySequence::Copy) && hasSelectedText()) {
+        const int start = static_cast<int>(selectionStart());
+        const auto whole =
+            CopiedInstead(HostLineControl, Caption().toStdString(), start,
+                          start + static_cast<int>(selectedText().size()), static_cast<int>(text().size()));
+        if (whole) {
+            event->accept();
+            QGuiApplication::clipboard()->setText(QString::fromStdString(*whole));
+            return;
+        }
+    }
+    TLabel::keyPressEvent(event);
+}
+
+void THostLine::resizeEvent(QResizeEvent* event) {
+    TLabel::resizeEvent(event);
+    if (shortens_)
+        ShowCaption();
+}
+
+// ---- TLink ----
+
+TLink::TLink(QWidget* parent) : TLabel(parent) {}
+
+void TLink::SetLink(const QString& address) {
+    InstallAccessibleFactory();
     link_ = address;
     // An interface made for the plain label before it became a link would stay in the cache.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
@@ -188,48 +224,30 @@ void TLabel::SetLink(const QString& address) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TLabel::Activate() {
+void TLink::Activate() {
     emit MouseDown(Qt::NoButton);
 }
 
-void TLabel::mousePressEvent(QMouseEvent* event) {
-    QLabel::mousePressEvent(event);
-    emit MouseDown(event->button());
-}
-
-void TLabel::keyPressEvent(QKeyEvent* event) {
-    // Copying the whole of a shortened line copies the whole line, not what fits.
-    if (elidesName_ && event->matches(QKeySequence::Copy) && hasSelectedText() && selectedText() == text() &&
-        text() != caption_) {
-        event->accept();
-        QGuiApplication::clipboard()->setText(caption_);
-        return;
-    }
+void TLink::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (IsLink() && event->modifiers() == Qt::NoModifier &&
+    if (!link_.isEmpty() && event->modifiers() == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         event->accept();
         Activate();
         return;
     }
-    QLabel::keyPressEvent(event);
+    TLabel::keyPressEvent(event);
 }
 
-void TLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (IsLink() && hasFocus()) {
+void TLink::paintEvent(QPaintEvent* event) {
+    TLabel::paintEvent(event);
+    if (!link_.isEmpty() && hasFocus()) {
         QPainter painter(this);
         QStyleOptionFocusRect option;
         option.initFrom(this);
         option.rect = contentsRect();
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
-}
-
-void TLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    if (elidesName_)
-        ShowCaption();
 }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
@@ -318,7 +336,7 @@ bool TMemo::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint) {
         const QPalette& p = palette();
-        drawBevels(this,
+        DrawBevels(this,
                    {{p.color(QPalette::Dark), p.color(QPalette::Light)},
                     {p.color(QPalette::Shadow), p.color(QPalette::Midlight)}},
                    p.color(QPalette::Window));

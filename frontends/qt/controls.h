@@ -35,35 +35,56 @@ public:
     void SetCaption(const QString& caption);
     /// The whole caption, also when the label shows it shortened.
     QString Caption() const { return caption_; }
-    /// The text can be selected and copied with the mouse and the keyboard.
-    void SetSelectable(bool on);
-    /// For a host line ("name: address") in a box of fixed size: when the line does not fit, the name is
-    /// shortened with an ellipsis and the address after the last ": " stays whole. The tooltip and the
-    /// accessible name hold the whole line.
-    void SetElidesName(bool on);
-    /// Makes the label a link to address: the address is its tooltip and accessible description, the
-    /// pointer over it is a hand, it takes the focus with Tab, and Enter, Space and the accessibility
-    /// action "Press" open it as a mouse press does (MouseDown with Qt::NoButton).
-    void SetLink(const QString& address);
-    bool IsLink() const { return !link_.isEmpty(); }
-    QString Link() const { return link_; }
-    /// Opens the link as a press on it does.
-    void Activate();
 signals:
     void MouseDown(Qt::MouseButton button);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    /// Shows the caption (a host line may show it shortened).
+    virtual void ShowCaption();
 
 private:
-    void ShowCaption();
-
     bool autoSize_ = true;
-    bool elidesName_ = false;
     QString caption_;
+};
+
+// THostLine and TLink add no signal of their own: Qt knows them as TLabel (their class name is TLabel's).
+
+/// One of the two lines that can be selected and copied with the mouse and the keyboard: the host line
+/// (shortens: when the line does not fit, FitHostLine shortens the name with an ellipsis and the address
+/// after the last ": " stays whole; the tooltip and the accessible name hold the whole line) or the kind.
+/// Copying all that shows copies the whole line (CopiedInstead).
+class THostLine : public TLabel {
+public:
+    explicit THostLine(QWidget* parent = nullptr);
+    /// The host line shortens to its box (PresentForReaders sets it once the box is laid out).
+    void SetShortens(bool on);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void ShowCaption() override;
+
+private:
+    bool shortens_ = false;
+};
+
+/// The link to address: the address is its tooltip and accessible description, the pointer over it is a
+/// hand, it takes the focus with Tab and shows a focus cue, and Enter, Space and the accessibility action
+/// "Press" open it as a mouse press does (MouseDown with Qt::NoButton).
+class TLink : public TLabel {
+public:
+    explicit TLink(QWidget* parent = nullptr);
+    void SetLink(const QString& address);
+    QString Link() const { return link_; }
+    /// Opens the link as a press on it does.
+    void Activate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
     QString link_;
 };
 

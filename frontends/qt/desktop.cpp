@@ -49,7 +49,7 @@ Services QtServices(QString opener) {
             QApplication::beep();
         return 1;
     };
-    s.OpenAddress = [opener](void* owner, const char* address, std::function<void(std::intptr_t)> outcome) {
+    s.openAddress = [opener](void* owner, const char* address, std::function<void(std::intptr_t)> outcome) {
         // The verdict goes to the window that pressed the link, and nowhere once it is gone.
         QObject* window = owner ? QWidget::find(reinterpret_cast<WId>(owner)) : nullptr;
         OpenWithOpener(opener, QString::fromLocal8Bit(address ? address : ""), window, std::move(outcome));

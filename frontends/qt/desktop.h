@@ -17,15 +17,16 @@ namespace wenlo {
 inline const QString DesktopOpener = QStringLiteral("xdg-open");
 
 /// Runs opener (a program on the PATH, or a path) with address as its one argument and returns at once;
-/// the window goes on while the opener works. outcome is called once from the event loop: 33 when the
-/// opener exited with status 0, 31 when it failed or crashed, 2 when it could not be started or the address
-/// is not absolute. It is not called once context is gone (a context of null: the application). The
-/// opener is never stopped: it may go on after the program ended.
+/// the window goes on while the opener works. outcome is called once from the event loop with
+/// ShellExecuteA's codes (platform/desktop.h): platform::ShellStarted when the opener exited with status 0,
+/// platform::ShellNoAssociation when it failed or crashed, platform::ShellFileNotFound when it could not be
+/// started or the address is not absolute. It is not called once context is gone (a context of null: the application).
+/// The opener is never stopped: it may go on after the program ended.
 void OpenWithOpener(const QString& opener, const QString& address, QObject* context,
                     std::function<void(std::intptr_t result)> outcome);
 
 /// The platform's services, but for opening addresses, which runs the desktop's opener (opener; by
-/// default DesktopOpener) and learns its verdict without waiting for it (OpenAddress; the verdict is
+/// default DesktopOpener) and learns its verdict without waiting for it (openAddress; the verdict is
 /// dropped when the window that pressed the link is gone), and the beep, which rings the window system's
 /// bell when the desktop plays no event sound.
 Services QtServices(QString opener = DesktopOpener);

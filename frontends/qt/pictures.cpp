@@ -9,7 +9,7 @@
 #include <cstring>
 
 // The compiled-in resources live in a static library; nothing else would pull them in.
-static void initIconResources() {
+static void InitIconResources() {
     Q_INIT_RESOURCE(wenlo_icons);
 }
 
@@ -31,7 +31,7 @@ struct NamedPicture {
     const char* const* xpm;
 };
 
-constexpr NamedPicture pictures[] = {
+constexpr NamedPicture Pictures[] = {
     {"about", xpm::about},     {"aboutok", xpm::aboutok}, {"ok20", xpm::ok20},
     {"options", xpm::options}, {"start", xpm::start},     {"wenlo", xpm::wenlo},
 };
@@ -40,12 +40,12 @@ constexpr NamedPicture pictures[] = {
 /// The window system takes every size a window carries at its start (on X11, all of them go to the
 /// server); larger pictures, for docks and switchers, come from the installed theme icon, which the
 /// desktop finds by the application's id.
-constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64};
 
 } // namespace
 
 QPixmap Picture(const char* key) {
-    for (const NamedPicture& p : pictures)
+    for (const NamedPicture& p : Pictures)
         if (key && std::strcmp(p.key, key) == 0)
             return QPixmap(p.xpm); // Qt's XPM reader is part of QtGui and is called here directly
     return {};
@@ -72,9 +72,9 @@ QImage DecodePng(const QByteArray& data) {
 }
 
 QIcon ProgramIcon(const char* fallbackKey) {
-    initIconResources();
+    InitIconResources();
     QIcon icon;
-    for (int size : iconSizes) {
+    for (int size : IconSizes) {
         QFile file(QStringLiteral(":/wenlo/icon/%1.png").arg(size));
         if (!file.open(QIODevice::ReadOnly))
             continue;

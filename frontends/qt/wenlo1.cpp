@@ -31,7 +31,7 @@ namespace {
 /// Text height per em of Tahoma's lines as Qt lays them out (its typographic ascent and descent).
 constexpr double TahomaTextHeightPerEm = (1566.0 + 423.0) / 2048.0;
 
-QFont makeFont(const layout::Font& f) {
+QFont MakeFont(const layout::Font& f) {
     QFont font(QString::fromLatin1(f.family));
     font.setPointSize(f.points);
     font.setBold(f.bold);
@@ -39,50 +39,53 @@ QFont makeFont(const layout::Font& f) {
     return font;
 }
 
-void setTextColour(QWidget* w, std::uint32_t argb) {
+void SetTextColour(QWidget* w, std::uint32_t argb) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgb(argb));
     w->setPalette(pal);
 }
 
-QString captionOf(const layout::Control& c) {
+QString CaptionOf(const layout::Control& c) {
     return c.caption ? QString::fromLatin1(c.caption) : QString();
 }
 
-template <class T> T* make(const layout::Control& c, QWidget* parent, double scale);
+template <class T> T* Make(const layout::Control& c, QWidget* parent, double scale);
 
-template <> TPanel* make<TPanel>(const layout::Control&, QWidget* parent, double) {
+template <> TPanel* Make<TPanel>(const layout::Control&, QWidget* parent, double) {
     return new TPanel(parent);
 }
-template <> TLabel* make<TLabel>(const layout::Control& c, QWidget* parent, double) {
-    auto* label = new TLabel(parent);
-    label->SetCaption(captionOf(c));
+template <> TLabel* Make<TLabel>(const layout::Control& c, QWidget* parent, double) {
+    // The link and the two lines that can be copied are labels with behaviour of their own.
+    TLabel* label = c.id == LinkControl      ? new TLink(parent)
+                    : IsSelectableLine(c.id) ? static_cast<TLabel*>(new THostLine(parent))
+                                             : new TLabel(parent);
+    label->SetCaption(CaptionOf(c));
     return label;
 }
-template <> TStaticText* make<TStaticText>(const layout::Control& c, QWidget* parent, double) {
+template <> TStaticText* Make<TStaticText>(const layout::Control& c, QWidget* parent, double) {
     auto* text = new TStaticText(parent);
-    text->setText(captionOf(c));
+    text->setText(CaptionOf(c));
     text->setWordWrap(!c.autoSize);
     return text;
 }
-template <> TMemo* make<TMemo>(const layout::Control&, QWidget* parent, double) {
+template <> TMemo* Make<TMemo>(const layout::Control&, QWidget* parent, double) {
     return new TMemo(parent);
 }
-template <> TBitBtn* make<TBitBtn>(const layout::Control& c, QWidget* parent, double scale) {
+template <> TBitBtn* Make<TBitBtn>(const layout::Control& c, QWidget* parent, double scale) {
     auto* button = new TBitBtn(parent);
-    button->setText(captionOf(c));
+    button->setText(CaptionOf(c));
     if (c.picture.key)
         button->SetGlyph(Picture(c.picture.key), c.picture.count, qRound(c.picture.side * scale));
     return button;
 }
-template <> TCheckBox* make<TCheckBox>(const layout::Control& c, QWidget* parent, double) {
+template <> TCheckBox* Make<TCheckBox>(const layout::Control& c, QWidget* parent, double) {
     auto* box = new TCheckBox(parent);
-    box->setText(captionOf(c));
+    box->setText(CaptionOf(c));
     return box;
 }
 
 // The window as a screen reader should meet it: a frame named by its caption, not an unnamed filler.
-QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* WindowAccessibleFactory(const QString&, QObject* object) {
     if (auto* form = qobject_cast<TForm3*>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
@@ -91,7 +94,7 @@ QAccessibleInterface* windowAccessibleFactory(const QString&, QObject* object) {
 // An error that escapes a handler ends the handler here, in the program's own code, and the application
 // object shows it; it never unwinds through Qt's frames, whose objects it would leave behind. Under an
 // application object of another kind it goes on to that one.
-void RunHandler(TForm3& form, void (TForm3::*handler)()) {
+void RunHandler(TForm3& form, void (TFormBase::*handler)()) {
     try {
         (form.*handler)();
     } catch (...) {
@@ -102,46 +105,27 @@ void RunHandler(TForm3& form, void (TForm3::*handler)()) {
     }
 }
 
-// Which handler each event calls.
-template <class Control, class Signal>
-std::function<void(TForm3&)> on(Control* TForm3::*control, Signal signal, void (TForm3::*handler)()) {
-    return [=](TForm3& form) {
-        QObject::connect(form.*control, signal, &form, [&form, handler] { RunHandler(form, handler); });
-    };
-}
-
-const std::function<void(TForm3&)> kEventBindings[] = {
-    on(&TForm3::BitBtn3, &TBitBtn::clicked, &TForm3::BitBtn3Click),
-    on(&TForm3::Timer1, &TTimer::OnTimer, &TForm3::Timer1Timer),
-    on(&TForm3::BitBtn2, &TBitBtn::clicked, &TForm3::BitBtn2Click),
-    on(&TForm3::BitBtn4, &TBitBtn::clicked, &TForm3::BitBtn4Click),
-    on(&TForm3::BitBtn1, &TBitBtn::clicked, &TForm3::BitBtn1Click),
-    on(&TForm3::AboutOkBtn, &TBitBtn::clicked, &TForm3::AboutOkBtnClick),
-    on(&TForm3::Label7, &TLabel::MouseDown, &TForm3::Label7MouseDown),
-};
-
 } // namespace
 
 double LayoutScale(const QFont& windowFont) {
     // The layout's pixels are 120 px/in with Tahoma's text height of 16 px: 96/120 in Qt's logical pixels.
-    constexpr double layoutToLogical = 96.0 / 120.0;
+    constexpr double LayoutToLogical = 96.0 / 120.0;
     if (QFontInfo(windowFont).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0)
-        return layoutToLogical;
+        return LayoutToLogical;
     // Another typeface stands in for Tahoma: the layout grows or shrinks with its text height against
     // Tahoma's at the same size, measured large, where no pixel rounds.
     QFont large = windowFont;
     large.setPixelSize(2048);
     const double perEm = QFontMetricsF(large).height() / 2048.0;
-    return perEm > 0 ? layoutToLogical * perEm / TahomaTextHeightPerEm : layoutToLogical;
+    return perEm > 0 ? LayoutToLogical * perEm / TahomaTextHeightPerEm : LayoutToLogical;
 }
 
-TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), TFormBase(std::move(services)) {
     static const bool accessibleWindow = [] {
-        QAccessible::installFactory(windowAccessibleFactory);
+        QAccessible::installFactory(WindowAccessibleFactory);
         return true;
     }();
     Q_UNUSED(accessibleWindow);
-    regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
     ApplyLayout();
     PresentForReaders();
     BindEvents();
@@ -154,10 +138,6 @@ TForm3::~TForm3() {
 
 int TForm3::Scaled(int layoutPixels) const {
     return qRound(layoutPixels * scale_);
-}
-
-Context TForm3::MakeContext() {
-    return {ScanState, services_, regional_, *this, *this};
 }
 
 QWidget* TForm3::Control(ControlId id) const {
@@ -177,7 +157,7 @@ QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
     switch (c.id) {
 #define WENLO_CREATE_CONTROL(name, kind)                                                                               \
     case ControlId::name:                                                                                              \
-        return name = make<T##kind>(c, parent, scale_);
+        return name = Make<T##kind>(c, parent, scale_);
         WENLO_CONTROLS(WENLO_CREATE_CONTROL)
 #undef WENLO_CREATE_CONTROL
     case ControlId::Form:
@@ -187,35 +167,21 @@ QWidget* TForm3::CreateControl(const layout::Control& c, QWidget* parent) {
 }
 
 void TForm3::ApplyLayout() {
-    const layout::FormRow& f = layout::form();
+    const layout::FormRow& f = layout::Form();
     setObjectName(QString::fromLatin1(f.name));
     setWindowTitle(QString::fromLatin1(f.caption));
     // The program's icon, drawn after the layout's 32 × 32 picture, in every size the desktop may ask for.
     setWindowIcon(ProgramIcon(f.icon));
-    setFont(makeFont(f.font));
+    setFont(MakeFont(f.font));
     scale_ = LayoutScale(font());
     resize(Scaled(f.clientWidth), Scaled(f.clientHeight));
     // Smaller, the window would cut its controls off.
     setMinimumSize(size());
 
-    struct Focusable {
-        int panelOrder;
-        int order; // twice the layout's tab order; the link's is one less than the control it tabs before
-        QWidget* widget;
-    };
-    std::vector<Focusable> focusables;
-    std::array<int, ControlCount> panelOrder{};
-    // The link goes just before the control it tabs to (after the panel's tab stops when that takes no focus).
-    int linkOrder = 2 * ControlCount - 1;
-    for (const layout::Control& c : layout::controls()) {
-        if (c.id == LinkTabsBefore && c.tabOrder >= 0)
-            linkOrder = 2 * c.tabOrder - 1;
-    }
-
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         QWidget* w = CreateControl(c, Control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
-        w->setFont(makeFont(c.font));
+        w->setFont(MakeFont(c.font));
         SetColour(c.id, c.font.colour);
         w->setGeometry(Scaled(c.box.left), Scaled(c.box.top), Scaled(c.box.width), Scaled(c.box.height));
         if (auto* label = qobject_cast<TLabel*>(w))
@@ -224,26 +190,14 @@ void TForm3::ApplyLayout() {
             w->adjustSize();
         w->setEnabled(c.enabled);
         w->setVisible(c.visible);
-        const int inPanel = c.parent == ControlId::Form ? -1 : panelOrder[static_cast<std::size_t>(c.parent)];
-        if (layout::KindOf(c.id) == layout::Kind::Panel)
-            panelOrder[static_cast<std::size_t>(c.id)] = c.tabOrder;
-        else if (c.id == LinkControl) {
-            // A tab stop (PresentForReaders makes it a link) already, so that it takes its place in the order.
+        // The link is a tab stop (PresentForReaders makes it a link) already, so that it takes its place.
+        if (c.id == LinkControl)
             w->setFocusPolicy(Qt::StrongFocus);
-            focusables.push_back({inPanel, linkOrder, w});
-        } else if (c.tabOrder >= 0 && w->focusPolicy() != Qt::NoFocus)
-            focusables.push_back({inPanel, 2 * c.tabOrder, w});
     }
 
-    std::stable_sort(focusables.begin(), focusables.end(), [](const Focusable& a, const Focusable& b) {
-        return a.panelOrder != b.panelOrder ? a.panelOrder < b.panelOrder : a.order < b.order;
-    });
-    for (std::size_t i = 1; i < focusables.size(); ++i)
-        QWidget::setTabOrder(focusables[i - 1].widget, focusables[i].widget);
-
     Timer1 = new TTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->SetInterval(5000);
+    Timer1->setObjectName(QString::fromLatin1(layout::Timer1().name));
+    Timer1->SetInterval(static_cast<int>(layout::Timer1().interval));
     Timer1->SetEnabled(false);
 }
 
@@ -254,7 +208,7 @@ void TForm3::SetColour(ControlId id, layout::FontColour colour) {
     const QPalette& scheme = palette();
     const SchemeColours colours{scheme.color(QPalette::Window).rgb(), scheme.color(QPalette::WindowText).rgb(),
                                 scheme.color(QPalette::Link).rgb()};
-    setTextColour(Control(id), 0xFF000000 | ReadableColour(colour, colours));
+    SetTextColour(Control(id), 0xFF000000 | ReadableColour(colour, colours));
 }
 
 void TForm3::ApplyColours() {
@@ -286,25 +240,73 @@ void TForm3::PresentForReaders() {
     logLabel->setBuddy(Memo1);
     Memo1->setAccessibleName(logLabel->Caption().remove(QLatin1Char(':')).trimmed());
     // The address is the point of the program: the host name gives way to it, and both lines can be copied.
-    static_cast<TLabel*>(Control(HostLineControl))->SetElidesName(true);
+    static_cast<THostLine*>(Control(HostLineControl))->SetShortens(true);
     for (ControlId line : {HostLineControl, CommentControl}) {
-        static_cast<TLabel*>(Control(line))->SetSelectable(true);
         // "IP: " names the host line and "Comment: " the kind (labelled-by).
         static_cast<TLabel*>(Control(LineLabel(line)))->setBuddy(Control(line));
     }
-    static_cast<TLabel*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
-    // Tab reaches the two blue lines after the main panel's buttons (the link has its place in the About
-    // panel's order, ApplyLayout).
-    QWidget::setTabOrder(BitBtn3, Label4);
-    QWidget::setTabOrder(Label4, Label5);
+    static_cast<TLink*>(Control(LinkControl))->SetLink(QString::fromLatin1(MakerPageAddress));
+    OrderTabStops();
     // Ordered as tab stops first: an empty line then leaves the chain's stops until it shows text.
     for (ControlId line : {HostLineControl, CommentControl})
         UpdateLineStop(line);
 }
 
+void TForm3::OrderTabStops() {
+    // The panels by their tab order, each panel's controls in its tab sequence; the window's own (the two
+    // lines) after those of the panel shown at the start (the main panel), so that Tab goes from START to them.
+    std::vector<const layout::Control*> panels;
+    for (const layout::Control& c : layout::Controls()) {
+        if (layout::KindOf(c.id) == layout::Kind::Panel)
+            panels.push_back(&c);
+    }
+    std::stable_sort(panels.begin(), panels.end(),
+                     [](const layout::Control* a, const layout::Control* b) { return a->tabOrder < b->tabOrder; });
+    std::vector<QWidget*> chain;
+    const auto add = [this, &chain](ControlId parent) {
+        for (ControlId id : TabSequence(parent)) {
+            QWidget* w = Control(id);
+            // A label takes no focus; a line is in the chain and a tab stop while it shows text.
+            if (w->focusPolicy() != Qt::NoFocus || IsSelectableLine(id))
+                chain.push_back(w);
+        }
+    };
+    for (const layout::Control* panel : panels) {
+        add(panel->id);
+        if (panel->visible)
+            add(ControlId::Form);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void TForm3::BindEvents() {
-    for (const auto& bind : kEventBindings)
-        bind(*this);
+    for (const EventBinding& b : EventBindings()) {
+        const auto run = [this, handler = b.handler] { RunHandler(*this, handler); };
+        switch (b.event) {
+        case FormEvent::Click:
+            connect(static_cast<TBitBtn*>(Control(b.control)), &TBitBtn::clicked, this, run);
+            break;
+        case FormEvent::Timer:
+            connect(Timer1, &TTimer::OnTimer, this, run);
+            break;
+        case FormEvent::MouseDown:
+            connect(static_cast<TLabel*>(Control(b.control)), &TLabel::MouseDown, this, run);
+            break;
+        }
+    }
+}
+
+ControlId TForm3::ShownPanel() const {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (!Control(panel)->isHidden())
+            shown = panel;
+    return shown;
+}
+
+void* TForm3::NativeHandle() const {
+    return reinterpret_cast<void*>(winId());
 }
 
 // ---- The two views ---------------------------------------------------------------------------------
@@ -314,11 +316,15 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
+    if (!AnnouncesChange(HostLineControl, Label4->Caption().toLocal8Bit().toStdString(), text))
+        return;
     Label4->SetCaption(QString::fromLocal8Bit(text));
     UpdateLineStop(HostLineControl);
 }
 
 void TForm3::SetComment(const std::string& text) {
+    if (!AnnouncesChange(CommentControl, Label5->Caption().toLocal8Bit().toStdString(), text))
+        return;
     Label5->SetCaption(QString::fromLocal8Bit(text));
     UpdateLineStop(CommentControl);
 }
@@ -357,54 +363,6 @@ void TForm3::Reveal() {
     Memo1->setVisible(true);
 }
 
-// ---- Handlers ----------------------------------------------------------------------------------------
-
-void TForm3::FormCreate() {
-    OpenSession(ScanState, services_);
-    CheckBox1->setChecked(false);
-}
-
-void TForm3::FormDestroy() {
-    CloseSession(ScanState);
-}
-
-void TForm3::BitBtn3Click() {
-    PressStart(MakeContext(), *this);
-}
-
-void TForm3::Timer1Timer() {
-    TimerTick(MakeContext());
-}
-
-void TForm3::BitBtn2Click() {
-    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn4Click() {
-    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn1Click() {
-    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
-}
-
-void TForm3::AboutOkBtnClick() {
-    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
-}
-
-void TForm3::FormEscape() {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (!Control(panel)->isHidden())
-            shown = panel;
-    PressEscape(shown, ScanState, *this);
-}
-
-void TForm3::Label7MouseDown() {
-    SetColour(ControlId::Label7, layout::clFuchsia);
-    FollowMakerLink(MakeContext(), reinterpret_cast<void*>(winId()));
-}
-
 // ---- FrontEnd ----------------------------------------------------------------------------------------
 
 void TForm3::ShowPanel(ControlId panel, bool shown) {
@@ -434,10 +392,6 @@ void TForm3::SetStartCaption(const char* caption) {
 
 void TForm3::Focus(ControlId id) {
     Control(id)->setFocus(Qt::TabFocusReason);
-}
-
-void TForm3::Pause(unsigned milliseconds) {
-    services_.Sleep(milliseconds);
 }
 
 } // namespace wenlo

@@ -9,7 +9,7 @@
 #include "frontends/qt/controls.h"
 #include "frontends/qt/desktop.h"
 #include "platform/regional.h"
-#include "ui/frontend.h"
+#include "ui/form.h"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ namespace wenlo {
 /// typeface that stands in for it. The window's minimum size is its layout's at that scale.
 double LayoutScale(const QFont& windowFont);
 
-class TForm3 : public QWidget, public AddressView, public LogView, public FrontEnd {
+class TForm3 : public QWidget, public TFormBase {
     Q_OBJECT
 public:
     /// The window on the given services (by default the platform's, with the desktop's opener and bell).
@@ -36,29 +36,11 @@ public:
 #undef WENLO_DECLARE_CONTROL
     TTimer* Timer1 = nullptr;
 
-    /// The state the handlers share for the life of the window.
-    TScanState ScanState;
-
-    void FormDestroy();
-    void FormCreate();
-    void BitBtn3Click();
-    void Timer1Timer();
-    void Label7MouseDown();
-    void AboutOkBtnClick();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void BitBtn2Click();
-    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
-    void FormEscape();
-
     /// A place or size of the layout in this window's logical pixels (LayoutScale of its font).
     int Scaled(int layoutPixels) const;
 
     /// The control with that id (the window itself for ControlId::Form).
     QWidget* Control(ControlId id) const;
-
-    /// What the core's operations reach: this window's state, services, settings and views.
-    Context MakeContext();
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -80,26 +62,27 @@ public:
     void SetBoxChecked(ControlId box, bool checked) override;
     void SetStartCaption(const char* caption) override;
     void Focus(ControlId control) override;
-    void Pause(unsigned milliseconds) override;
+    /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
+    void SetColour(ControlId id, layout::FontColour colour) override;
 
 protected:
+    ControlId ShownPanel() const override;
+    void* NativeHandle() const override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    /// Gives a control a text colour of the layout, drawn as the colour scheme allows (ui/colours.h).
-    void SetColour(ControlId id, layout::FontColour colour);
     void ApplyColours();
     void ApplyLayout();
     /// A selectable line is a tab stop while it shows text (IsTabStopLine).
     void UpdateLineStop(ControlId line);
     /// Names, roles and behaviour for screen readers and keyboard users beyond the layout.
     void PresentForReaders();
+    /// Tab's order: each panel's TabSequence, the two lines after the main panel's.
+    void OrderTabStops();
     QWidget* CreateControl(const layout::Control& c, QWidget* parent);
     void BindEvents();
 
-    Services services_;
-    platform::RegionalSettings regional_;
     double scale_ = 0.8;
     /// Each control's text colour as the layout (or a press on the link) gives it.
     std::array<layout::FontColour, ControlCount> colours_{};

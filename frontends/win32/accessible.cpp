@@ -16,35 +16,35 @@ namespace {
 
 // IAccessible's interface id (the import library's IID_IAccessible names a symbol of oleacc.dll), and
 // those of the standard object's other interfaces.
-constexpr GUID kAccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr GUID kEnumVariantId = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kOleWindowId = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kServiceProviderId = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+constexpr GUID AccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID EnumVariantId = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID OleWindowId = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID ServiceProviderId = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
 // Dynamic annotation: the property services and the live-region property (polite = 1).
-constexpr GUID kAccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
-constexpr GUID kAccPropServicesId = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
-constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr GUID AccPropServicesClass = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID AccPropServicesId = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID LiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr long LivePolite = 1;
 constexpr DWORD EventLiveRegionChanged = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
 // UI Automation's NotificationKind_Other and NotificationProcessing_All.
 constexpr int NotificationOther = 4;
 constexpr int NotificationAll = 2;
 
-BSTR wide(const std::string& text) {
+BSTR WideText(const std::string& text) {
     const std::wstring characters = Wide(text);
     return SysAllocStringLen(characters.data(), static_cast<UINT>(characters.size()));
 }
 
-bool self(const VARIANT& child) {
+bool Self(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
 
-template <class Interface> Interface* innerInterface(IAccessible* inner, REFIID id) {
+template <class Interface> Interface* InnerInterface(IAccessible* inner, REFIID id) {
     void* found = nullptr;
     return SUCCEEDED(inner->QueryInterface(id, &found)) ? static_cast<Interface*>(found) : nullptr;
 }
 
-template <class Interface> void release(Interface* i) {
+template <class Interface> void ReleaseInterface(Interface* i) {
     if (i)
         i->Release();
 }
@@ -55,9 +55,9 @@ template <class Interface> void release(Interface* i) {
 class Accessible final : public IAccessible, public IEnumVARIANT, public IOleWindow, public IServiceProvider {
 public:
     Accessible(IAccessible* inner, AccessibleFacts facts)
-        : inner_(inner), facts_(std::move(facts)), enum_(innerInterface<IEnumVARIANT>(inner, kEnumVariantId)),
-          window_(innerInterface<IOleWindow>(inner, kOleWindowId)),
-          services_(innerInterface<IServiceProvider>(inner, kServiceProviderId)) {}
+        : inner_(inner), facts_(std::move(facts)), enum_(InnerInterface<IEnumVARIANT>(inner, EnumVariantId)),
+          window_(InnerInterface<IOleWindow>(inner, OleWindowId)),
+          services_(InnerInterface<IServiceProvider>(inner, ServiceProviderId)) {}
     Accessible(const Accessible&) = delete;
     Accessible& operator=(const Accessible&) = delete;
 
@@ -65,13 +65,13 @@ public:
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        if (id == IID_IUnknown || id == IID_IDispatch || id == kAccessibleId)
+        if (id == IID_IUnknown || id == IID_IDispatch || id == AccessibleId)
             *out = static_cast<IAccessible*>(this);
-        else if (id == kEnumVariantId && enum_)
+        else if (id == EnumVariantId && enum_)
             *out = static_cast<IEnumVARIANT*>(this);
-        else if (id == kOleWindowId && window_)
+        else if (id == OleWindowId && window_)
             *out = static_cast<IOleWindow*>(this);
-        else if (id == kServiceProviderId && services_)
+        else if (id == ServiceProviderId && services_)
             *out = static_cast<IServiceProvider*>(this);
         else
             return E_NOINTERFACE;
@@ -82,9 +82,9 @@ public:
     ULONG STDMETHODCALLTYPE Release() override {
         const LONG left = InterlockedDecrement(&count_);
         if (left == 0) {
-            release(enum_);
-            release(window_);
-            release(services_);
+            ReleaseInterface(enum_);
+            ReleaseInterface(window_);
+            ReleaseInterface(services_);
             inner_->Release();
             delete this;
         }
@@ -105,7 +105,7 @@ public:
 
     // IServiceProvider: the system object's services; asked for the accessible object, this one.
     HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID id, void** out) override {
-        if (service == kAccessibleId)
+        if (service == AccessibleId)
             return QueryInterface(id, out);
         return services_->QueryService(service, id, out);
     }
@@ -124,8 +124,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* n) override { return inner_->get_accChildCount(n); }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT c, IDispatch** d) override { return inner_->get_accChild(c, d); }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT c, BSTR* name) override {
-        if (self(c) && !facts_.name.empty()) {
-            *name = wide(facts_.name);
+        if (Self(c) && !facts_.name.empty()) {
+            *name = WideText(facts_.name);
             return S_OK;
         }
         return inner_->get_accName(c, name);
@@ -135,7 +135,7 @@ public:
         return inner_->get_accDescription(c, d);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT c, VARIANT* role) override {
-        if (self(c) && facts_.role) {
+        if (Self(c) && facts_.role) {
             role->vt = VT_I4;
             role->lVal = facts_.role;
             return S_OK;
@@ -144,7 +144,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT c, VARIANT* state) override {
         const HRESULT hr = inner_->get_accState(c, state);
-        if (SUCCEEDED(hr) && self(c) && facts_.press && state->vt == VT_I4)
+        if (SUCCEEDED(hr) && Self(c) && facts_.press && state->vt == VT_I4)
             state->lVal |= STATE_SYSTEM_LINKED | STATE_SYSTEM_FOCUSABLE;
         return hr;
     }
@@ -158,8 +158,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* f) override { return inner_->get_accFocus(f); }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* s) override { return inner_->get_accSelection(s); }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT c, BSTR* action) override {
-        if (self(c) && facts_.action) {
-            *action = wide(facts_.action);
+        if (Self(c) && facts_.action) {
+            *action = WideText(facts_.action);
             return S_OK;
         }
         return inner_->get_accDefaultAction(c, action);
@@ -173,7 +173,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* c) override { return inner_->accHitTest(x, y, c); }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT c) override {
-        if (self(c) && facts_.press)
+        if (Self(c) && facts_.press)
             return facts_.press() ? S_OK : E_FAIL;
         return inner_->accDoDefaultAction(c);
     }
@@ -195,7 +195,7 @@ struct Oleacc {
     decltype(&::LresultFromObject) LresultFromObject = nullptr;
 };
 
-const Oleacc& oleacc() {
+const Oleacc& OleaccApi() {
     static const Oleacc loaded = [] {
         Oleacc o;
         if (platform::HMODULE module = platform::LoadLibraryA("oleacc.dll")) {
@@ -217,7 +217,7 @@ struct Notifications {
     Raise UiaRaiseNotificationEvent = nullptr;
 };
 
-const Notifications& notifications() {
+const Notifications& NotificationsApi() {
     static const Notifications loaded = [] {
         Notifications n;
         if (platform::HMODULE module = platform::LoadLibraryA("uiautomationcore.dll")) {
@@ -236,17 +236,17 @@ const Notifications& notifications() {
 } // namespace
 
 bool HasNotifications() {
-    return notifications().UiaRaiseNotificationEvent != nullptr;
+    return NotificationsApi().UiaRaiseNotificationEvent != nullptr;
 }
 
 namespace {
 
 // Runs use on the annotation services (dynamic annotation), with COM for the call. The annotations live
 // with the window; the services object is needed only to set and clear them.
-template <class Use> void withAnnotations(Use use) {
+template <class Use> void WithAnnotations(Use use) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IAccPropServices* services = nullptr;
-    if (SUCCEEDED(CoCreateInstance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, kAccPropServicesId,
+    if (SUCCEEDED(CoCreateInstance(AccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER, AccPropServicesId,
                                    reinterpret_cast<void**>(&services))) &&
         services) {
         use(*services);
@@ -263,14 +263,14 @@ namespace {
 // Lines made announced whose annotation is not set yet. It is set just before a line's first announcement
 // (screen readers read it when the change event comes), so that opening the window needs neither UI
 // Automation nor COM; most lines are announced only after the first check.
-std::vector<HWND>& pendingLines() {
+std::vector<HWND>& PendingLines() {
     static std::vector<HWND> lines;
     return lines;
 }
 
 // Whether line was still waiting for its annotation; it waits no longer.
-bool takePending(HWND line) {
-    std::vector<HWND>& pending = pendingLines();
+bool TakePending(HWND line) {
+    std::vector<HWND>& pending = PendingLines();
     const auto it = std::find(pending.begin(), pending.end(), line);
     if (it == pending.end())
         return false;
@@ -278,37 +278,37 @@ bool takePending(HWND line) {
     return true;
 }
 
-void annotate(HWND line) {
+void Annotate(HWND line) {
     if (HasNotifications())
         return;
-    withAnnotations([line](IAccPropServices& services) {
+    WithAnnotations([line](IAccPropServices& services) {
         VARIANT polite;
         VariantInit(&polite);
         polite.vt = VT_I4;
         polite.lVal = LivePolite;
-        services.SetHwndProp(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+        services.SetHwndProp(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, LiveSettingProperty, polite);
     });
 }
 
 } // namespace
 
 void MakeAnnounced(HWND line) {
-    if (std::find(pendingLines().begin(), pendingLines().end(), line) == pendingLines().end())
-        pendingLines().push_back(line);
+    if (std::find(PendingLines().begin(), PendingLines().end(), line) == PendingLines().end())
+        PendingLines().push_back(line);
 }
 
 void ForgetAnnounced(HWND line) {
-    if (takePending(line) || HasNotifications())
+    if (TakePending(line) || HasNotifications())
         return; // never annotated
-    withAnnotations([line](IAccPropServices& services) {
-        services.ClearHwndProps(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kLiveSettingProperty, 1);
+    WithAnnotations([line](IAccPropServices& services) {
+        services.ClearHwndProps(line, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &LiveSettingProperty, 1);
     });
 }
 
 void Announce(HWND line, const std::string& text) {
-    if (takePending(line))
-        annotate(line);
-    const Notifications& uia = notifications();
+    if (TakePending(line))
+        Annotate(line);
+    const Notifications& uia = NotificationsApi();
     if (!uia.UiaRaiseNotificationEvent) {
         NotifyWinEvent(EventLiveRegionChanged, line, OBJID_CLIENT, CHILDID_SELF);
         return;
@@ -316,7 +316,7 @@ void Announce(HWND line, const std::string& text) {
     IUnknown* provider = nullptr;
     if (FAILED(uia.UiaHostProviderFromHwnd(line, &provider)) || !provider)
         return;
-    BSTR said = wide(text);
+    BSTR said = WideText(text);
     BSTR activity = SysAllocString(L"Wenlo.Address");
     uia.UiaRaiseNotificationEvent(provider, NotificationOther, NotificationAll, said, activity);
     SysFreeString(activity);
@@ -327,15 +327,15 @@ void Announce(HWND line, const std::string& text) {
 LRESULT AnswerGetObject(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts) {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT))
         return 0;
-    const Oleacc& api = oleacc();
+    const Oleacc& api = OleaccApi();
     if (!api.CreateStdAccessibleObject || !api.LresultFromObject)
         return 0;
     IAccessible* inner = nullptr;
-    if (FAILED(api.CreateStdAccessibleObject(control, OBJID_CLIENT, kAccessibleId, reinterpret_cast<void**>(&inner))) ||
+    if (FAILED(api.CreateStdAccessibleObject(control, OBJID_CLIENT, AccessibleId, reinterpret_cast<void**>(&inner))) ||
         !inner)
         return 0;
     auto* made = new Accessible(inner, facts);
-    const LRESULT answer = api.LresultFromObject(kAccessibleId, wParam, static_cast<IAccessible*>(made));
+    const LRESULT answer = api.LresultFromObject(AccessibleId, wParam, static_cast<IAccessible*>(made));
     made->Release();
     return answer;
 }

@@ -3,6 +3,7 @@
 #include "platform/modules.h"
 #include "ui/errors.h"
 
+#include <memory>
 #include <string>
 
 namespace wenlo::win32 {
@@ -10,7 +11,7 @@ namespace wenlo::win32 {
 namespace {
 
 // An export by name, or by its documented ordinal where the library exports it by number alone.
-template <class F> void resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
+template <class F> void Resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
     platform::FARPROC found = platform::GetProcAddress(module, name);
     if (!found && ordinal)
         found = platform::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
@@ -19,18 +20,18 @@ template <class F> void resolve(platform::HMODULE module, F& entry, const char* 
     entry = reinterpret_cast<F>(found);
 }
 
-CommonControls load() {
+CommonControls LoadCommonControls() {
     platform::HMODULE module = platform::LoadLibraryA("comctl32.dll");
     if (!module)
         throw Failure("The common controls library cannot be loaded");
     CommonControls c{};
-    resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
-    resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
-    resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
-    resolve(module, c.ImageList_Create, "ImageList_Create");
-    resolve(module, c.ImageList_Add, "ImageList_Add");
-    resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
-    resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
+    Resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
+    Resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
+    Resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
+    Resolve(module, c.ImageList_Create, "ImageList_Create");
+    Resolve(module, c.ImageList_Add, "ImageList_Add");
+    Resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
+    Resolve(module, c.InitCommonControlsEx, "InitCommonControlsEx");
     return c;
 }
 
@@ -41,29 +42,29 @@ struct Hook {
     DWORD_PTR data;
 };
 
-LRESULT CALLBACK hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
+LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
     auto* hook = reinterpret_cast<Hook*>(ref);
     if (message != WM_NCDESTROY)
         return hook->handler(window, message, wParam, lParam, id, hook->data);
+    const std::unique_ptr<Hook> owned(hook);
     const LRESULT result = hook->handler(window, message, wParam, lParam, id, hook->data);
-    Comctl().RemoveWindowSubclass(window, hookProc, id);
-    delete hook;
+    Comctl().RemoveWindowSubclass(window, HookProc, id);
     return result;
 }
 
 } // namespace
 
 const CommonControls& Comctl() {
-    static const CommonControls controls = load();
+    static const CommonControls controls = LoadCommonControls();
     return controls;
 }
 
 void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
-    auto* hook = new Hook{handler, data};
-    if (!Comctl().SetWindowSubclass(window, hookProc, 1, reinterpret_cast<DWORD_PTR>(hook))) {
-        delete hook;
+    // The window's subclass owns the hook from here on; it lets go of it at WM_NCDESTROY.
+    auto hook = std::make_unique<Hook>(Hook{handler, data});
+    if (!Comctl().SetWindowSubclass(window, HookProc, 1, reinterpret_cast<DWORD_PTR>(hook.get())))
         throw Failure("A control cannot be subclassed");
-    }
+    hook.release();
 }
 
 } // namespace wenlo::win32

@@ -26,11 +26,11 @@ struct CommonControls {
 const CommonControls& Comctl();
 
 namespace detail {
-inline void destroyImageList(HIMAGELIST list) {
+inline void FreeImageList(HIMAGELIST list) {
     Comctl().ImageList_Destroy(list);
 }
 } // namespace detail
-using ImageListHandle = Owned<HIMAGELIST, detail::destroyImageList>;
+using ImageListHandle = Owned<HIMAGELIST, detail::FreeImageList>;
 
 /// Hands a window's messages to handler first (SetWindowSubclass), with data as its last argument; the
 /// subclass removes itself when the window is destroyed. handler passes on what it does not take with

@@ -66,7 +66,7 @@ namespace {
 
 // A panel draws its face and the raised bevel, and passes its children's notifications (commands, their
 // colours) on to the window that owns the panels, where the handlers are.
-LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
@@ -119,7 +119,7 @@ const char* TPanel::ClassName(HINSTANCE instance) {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = panelProc;
+        wc.lpfnWndProc = PanelProc;
         wc.hInstance = instance;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -138,41 +138,41 @@ void TPanel::SetAccessibleName(HWND panel, const char* name) {
 
 namespace {
 
-LRESULT send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+LRESULT Send(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageA(w, message, wParam, lParam);
 }
 
 // Where the focus finds the log, the caret stands at the reader's place: the reader's selection as it is,
 // or, with none, a caret out of view goes to the start of the first line in view.
-void caretToReadersPlace(HWND memo) {
+void CaretToReadersPlace(HWND memo) {
     DWORD anchor = 0, caret = 0;
-    send(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    Send(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
     if (anchor != caret)
         return;
     RECT client;
     GetClientRect(memo, &client);
-    const auto line = static_cast<int>(send(memo, EM_LINEFROMCHAR, caret));
-    const auto first = static_cast<int>(send(memo, EM_GETFIRSTVISIBLELINE));
-    const LRESULT bottom = send(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, std::max<LONG>(0, client.bottom - 1)));
+    const auto line = static_cast<int>(Send(memo, EM_LINEFROMCHAR, caret));
+    const auto first = static_cast<int>(Send(memo, EM_GETFIRSTVISIBLELINE));
+    const LRESULT bottom = Send(memo, EM_CHARFROMPOS, 0, MAKELPARAM(1, std::max<LONG>(0, client.bottom - 1)));
     const int last = std::max<int>(first, HIWORD(bottom));
     if (line >= first && line <= last)
         return;
-    const LRESULT start = send(memo, EM_LINEINDEX, static_cast<WPARAM>(first));
+    const LRESULT start = Send(memo, EM_LINEINDEX, static_cast<WPARAM>(first));
     if (start >= 0)
-        send(memo, EM_SETSEL, static_cast<WPARAM>(start), start);
+        Send(memo, EM_SETSEL, static_cast<WPARAM>(start), start);
 }
 
 // The log takes Enter but not Tab: Tab moves the focus on, as from any other control, and Escape goes to the
 // window as a dialog's Cancel (a multi-line edit would close its parent, the panel, with it). Tabbing into it
 // selects nothing (no DLGC_HASSETSEL, with which the dialog manager would select the whole log).
-LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     // The log's pending edit reaches the control before any message is handled, its own included.
     if (auto* log = reinterpret_cast<TMemo*>(data); log && message != WM_DESTROY && message != WM_NCDESTROY)
         log->Flush();
     if (message == TMemo::FlushMessage)
         return 0;
     if (message == WM_SETFOCUS)
-        caretToReadersPlace(memo);
+        CaretToReadersPlace(memo);
     const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
     if (message == WM_GETDLGCODE) {
         const auto* key = reinterpret_cast<const MSG*>(lParam);
@@ -186,13 +186,13 @@ LRESULT CALLBACK memoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
 } // namespace
 
 TMemo::TMemo(HWND handle) : TControl(handle) {
-    win32::Subclass(handle, memoProc, reinterpret_cast<DWORD_PTR>(this));
+    win32::Subclass(handle, MemoProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
 int TMemo::ControlLineCount() const {
-    auto count = static_cast<int>(send(Handle(), EM_GETLINECOUNT));
+    auto count = static_cast<int>(Send(Handle(), EM_GETLINECOUNT));
     // The control counts the empty line after a final line break; the log does not.
-    if (count > 0 && send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(send(Handle(), EM_LINEINDEX, count - 1))) == 0)
+    if (count > 0 && Send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(Send(Handle(), EM_LINEINDEX, count - 1))) == 0)
         --count;
     return count;
 }
@@ -208,16 +208,16 @@ std::string TMemo::Line(int index) const {
     const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
-    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
+    const LRESULT start = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index));
     if (start < 0)
         return {};
     // The length counts characters (UTF-16 units); in UTF-8 each takes up to three bytes.
-    const auto length = static_cast<std::size_t>(send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start)));
+    const auto length = static_cast<std::size_t>(Send(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start)));
     // EM_GETLINE reads the buffer's size from its first word.
     std::vector<char> buffer(std::max<std::size_t>(3 * length + 1, sizeof(WORD)));
     *reinterpret_cast<WORD*>(buffer.data()) = static_cast<WORD>(std::min<std::size_t>(buffer.size(), 0xFFFF));
     const auto copied = static_cast<std::size_t>(
-        send(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())));
+        Send(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data())));
     return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
@@ -227,7 +227,7 @@ TMemo::Pending& TMemo::BeginEdit() {
         p.place = CurrentReaderPlace();
         p.lines = ControlLineCount();
         // After the last line's break (or in the empty control), or the last line has none (the user typed it).
-        p.endsWithBreak = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(p.lines)) >= 0;
+        p.endsWithBreak = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(p.lines)) >= 0;
         p.textLength = GetWindowTextLengthW(Handle());
         pending_ = std::move(p);
         // The edit reaches the control before the next message is handled, and before anything reads it.
@@ -254,12 +254,12 @@ void TMemo::DeleteLines(int first, int count) {
     const int lines = LineCount();
     if (first < 0 || count <= 0 || first >= lines)
         return;
-    const LRESULT start = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
+    const LRESULT start = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
     if (start < 0)
         return;
     // Up to the start of the first line kept, or to the end when no line is kept.
     const int kept = std::min(first + count, lines);
-    LRESULT end = send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
+    LRESULT end = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
     if (end < 0)
         end = GetWindowTextLengthW(Handle());
     Pending& p = BeginEdit();
@@ -290,7 +290,7 @@ void TMemo::Flush() {
             tail = text.substr(std::min<std::size_t>(static_cast<std::size_t>(p.deleteEnd), text.size())) + added;
             to = static_cast<LRESULT>(text.size());
         }
-        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.deleteStart), to);
+        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.deleteStart), to);
         SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(tail.c_str()));
         // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
         const LRESULT removed = p.deleteEnd - p.deleteStart;
@@ -299,7 +299,7 @@ void TMemo::Flush() {
         place.caret = shift(place.caret);
         place.top = AfterRemoval(place.top, p.deleteFirst, p.deleteCount);
     } else if (!added.empty()) {
-        send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.textLength), p.textLength);
+        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.textLength), p.textLength);
         SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     }
     Restore(place);
@@ -312,19 +312,19 @@ TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
     const bool scrolls = GetScrollInfo(Handle(), SB_VERT, &bar) && bar.nMax > 0;
     const bool atEnd = !scrolls || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax;
     DWORD anchor = 0, caret = 0;
-    send(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
-    return {atEnd, static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
+    Send(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
+    return {atEnd, static_cast<int>(Send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
 }
 
 void TMemo::Restore(const ReaderPlace& place) {
     // The reader's selection, and a caret they see (the log has the focus). A caret out of their sight
     // stays where the edit left it: moving it scrolls wine's edit there and back, and the focus puts it at
-    // the reader's place anyway (caretToReadersPlace).
+    // the reader's place anyway (CaretToReadersPlace).
     if (place.anchor != place.caret || GetFocus() == Handle())
-        send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+        Send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
-    if (const int by = top - static_cast<int>(send(Handle(), EM_GETFIRSTVISIBLELINE)); by != 0)
-        send(Handle(), EM_LINESCROLL, 0, by);
+    if (const int by = top - static_cast<int>(Send(Handle(), EM_GETFIRSTVISIBLELINE)); by != 0)
+        Send(Handle(), EM_LINESCROLL, 0, by);
 }
 
 // ---- TBitBtn -----------------------------------------------------------------------------------------

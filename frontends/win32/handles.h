@@ -39,21 +39,21 @@ private:
 };
 
 namespace detail {
-template <class Object> void deleteObject(Object object) {
+template <class Object> void FreeGdiObject(Object object) {
     DeleteObject(object);
 }
-inline void destroyIcon(HICON icon) {
+inline void FreeIcon(HICON icon) {
     DestroyIcon(icon);
 }
-inline void deleteDC(HDC dc) {
+inline void FreeDC(HDC dc) {
     DeleteDC(dc);
 }
 } // namespace detail
 
-using FontHandle = Owned<HFONT, detail::deleteObject<HFONT>>;
-using BitmapHandle = Owned<HBITMAP, detail::deleteObject<HBITMAP>>;
-using IconHandle = Owned<HICON, detail::destroyIcon>;
-using MemoryDC = Owned<HDC, detail::deleteDC>;
+using FontHandle = Owned<HFONT, detail::FreeGdiObject<HFONT>>;
+using BitmapHandle = Owned<HBITMAP, detail::FreeGdiObject<HBITMAP>>;
+using IconHandle = Owned<HICON, detail::FreeIcon>;
+using MemoryDC = Owned<HDC, detail::FreeDC>;
 
 /// A window's device context for drawing or measuring (GetDC), released when it goes.
 class WindowDC {

@@ -17,10 +17,8 @@ int Scale::FontHeight(int points) const {
 }
 
 int ScreenPixelsPerInch() {
-    HDC screen = GetDC(nullptr);
-    const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : LayoutPixelsPerInch;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const WindowDC screen(nullptr);
+    const int ppi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : LayoutPixelsPerInch;
     return ppi > 0 ? ppi : LayoutPixelsPerInch;
 }
 
@@ -49,7 +47,7 @@ Scale ScreenScale(const char* family, int points) {
 
 namespace {
 
-template <class F> F user32(const char* name) {
+template <class F> F User32Entry(const char* name) {
     HMODULE user = GetModuleHandleA("user32.dll");
     return user ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(user, name))) : nullptr;
 }
@@ -57,13 +55,14 @@ template <class F> F user32(const char* name) {
 } // namespace
 
 int WindowPixelsPerInch(HWND window) {
-    static const auto forWindow = user32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    static const auto forWindow = User32Entry<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
     const int ppi = forWindow && window ? static_cast<int>(forWindow(window)) : 0;
     return ppi > 0 ? ppi : ScreenPixelsPerInch();
 }
 
 SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerInch) {
-    static const auto adjustForDpi = user32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    static const auto adjustForDpi =
+        User32Entry<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, width, height};
     if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(pixelsPerInch)))
         AdjustWindowRectEx(&frame, style, FALSE, exStyle);
@@ -71,14 +70,14 @@ SIZE FrameSize(int width, int height, DWORD style, DWORD exStyle, int pixelsPerI
 }
 
 int SystemMetric(int index, int pixelsPerInch) {
-    static const auto forDpi = user32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    static const auto forDpi = User32Entry<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
     if (forDpi)
         return forDpi(index, static_cast<UINT>(pixelsPerInch));
     return MulDiv(GetSystemMetrics(index), pixelsPerInch, ScreenPixelsPerInch());
 }
 
 FontHandle TooltipFont(int pixelsPerInch) {
-    static const auto forDpi = user32<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
+    static const auto forDpi = User32Entry<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(pixelsPerInch)))

@@ -6,8 +6,10 @@
 
 namespace __gnu_cxx {
 
+// NOLINTBEGIN(readability-identifier-naming): the C++ library's name, which this replaces
 [[noreturn]] void __verbose_terminate_handler() {
     std::abort();
 }
+// NOLINTEND(readability-identifier-naming)
 
 } // namespace __gnu_cxx

@@ -3,6 +3,8 @@
 #include "frontends/win32/accessible.h"
 #include "frontends/win32/application.h"
 #include "frontends/win32/commoncontrols.h"
+#include "frontends/win32/formlayout.h"
+#include "frontends/win32/lines.h"
 #include "frontends/win32/pictures.h"
 #include "frontends/win32/text.h"
 #include "inspect/adapters.h"
@@ -15,6 +17,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cstring>
 #include <type_traits>
@@ -26,98 +29,17 @@ namespace {
 
 using enum ControlId;
 
-HINSTANCE instance() {
+HINSTANCE Instance() {
     return GetModuleHandleA(nullptr);
 }
 
-// Which handler a click on each button runs.
-struct ClickBinding {
-    ControlId control;
-    void (TForm3::*handler)();
-};
-constexpr ClickBinding kClickBindings[] = {
-    {BitBtn3, &TForm3::BitBtn3Click}, {BitBtn2, &TForm3::BitBtn2Click},       {BitBtn4, &TForm3::BitBtn4Click},
-    {BitBtn1, &TForm3::BitBtn1Click}, {AboutOkBtn, &TForm3::AboutOkBtnClick},
-};
-// The control whose mouse-down (any button) runs Label7MouseDown: the About panel's link.
-
-/// Resource name of a picture key: the key in capitals ("start" -> START).
-std::string resourceName(const char* key) {
-    std::string name(key);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    return name;
-}
-
-/// The size of a caption in a font: its text extent, one text height high.
-SIZE captionSize(HWND control, HFONT font, const std::string& caption) {
-    win32::WindowDC dc(control);
-    win32::Selection selected(dc.get(), font);
-    SIZE size{0, 0};
-    if (!caption.empty())
-        GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc.get(), &metrics);
-    size.cy = metrics.tmHeight;
-    return size;
-}
-
-/// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
-/// the last column that differs from the background ends it. Windows draws a caption as wide as its
-/// measured extent; wine's static control draws bold Tahoma wider than that.
-int paintedWidth(HWND control, int measuredWidth, int height) {
-    if (measuredWidth <= 0 || height <= 0)
-        return 0;
-    const int width = 2 * measuredWidth + 16;
-    RECT place;
-    GetWindowRect(control, &place);
-    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
-    SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    const BITMAPINFO format = win32::TopDown32(width, height);
-    void* bits = nullptr;
-    win32::MemoryDC dc(CreateCompatibleDC(nullptr));
-    win32::BitmapHandle canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    int painted = 0;
-    if (dc && canvas && bits) {
-        win32::Selection selected(dc.get(), canvas.get());
-        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        const std::uint32_t background = pixels[width - 1];
-        for (int y = 0; y < height; ++y) {
-            for (int x = width - 1; x >= painted; --x) {
-                if (pixels[y * width + x] != background) {
-                    painted = x + 1;
-                    break;
-                }
-            }
-        }
-    }
-    SetWindowPos(control, nullptr, 0, 0, place.right - place.left, place.bottom - place.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    return painted;
-}
-
-template <class T> void makeControl(std::unique_ptr<T>& slot, HWND w) {
+template <class T> void MakeControl(std::unique_ptr<T>& slot, HWND w) {
     slot = std::make_unique<T>(w);
 }
 
-/// The resource name of the window's icon.
-std::string iconResource() {
-    const char* icon = layout::form().icon;
-    return std::string(icon) == "wenlo" ? "MAINICON" : resourceName(icon);
-}
-
-bool sameFont(const layout::Font& a, const layout::Font& b) {
-    return std::string_view(a.family) == b.family && a.points == b.points && a.bold == b.bold &&
-           a.underline == b.underline;
-}
-
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
-
 } // namespace
 
-void win32::detail::destroyFormWindow(HWND window) {
+void win32::detail::DestroyFormWindow(HWND window) {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
 }
@@ -126,22 +48,21 @@ TForm3::CreateChild TForm3::SystemCreateChild() {
     return [](ControlId, DWORD exStyle, const char* windowClass, const char* caption, DWORD style, HWND parent,
               int childId) {
         return CreateWindowExA(exStyle, windowClass, caption, style, 0, 0, 0, 0, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), instance(), nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), Instance(), nullptr);
     };
 }
 
 TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
-    : services_(std::move(services)), createChild_(std::move(createChild)) {
-    regional_ = services_.RegionalSettings ? services_.RegionalSettings() : platform::RegionalSettings{};
+    : TFormBase(std::move(services)), createChild_(std::move(createChild)) {
 
-    const layout::FormRow& f = layout::form();
-    const std::string icon = iconResource();
+    const layout::FormRow& f = layout::Form();
+    const std::string icon = win32::IconResource();
     static const bool registered = [&icon] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WindowProc;
-        wc.hInstance = instance();
-        wc.hIcon = LoadIconA(instance(), icon.c_str());
+        wc.hInstance = Instance();
+        wc.hIcon = LoadIconA(Instance(), icon.c_str());
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = ClassName;
@@ -152,24 +73,22 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     // Made at the system's scale, then laid out at the scale of the screen it opened on.
     const win32::Scale guess = win32::ScreenScale(f.font.family, f.font.points);
     const SIZE guessed = FrameSize(guess);
-    CreateWindowExA(kFormExStyle, ClassName, f.caption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, guessed.cx,
-                    guessed.cy, nullptr, nullptr, instance(), this);
+    CreateWindowExA(win32::FormExStyle, ClassName, f.caption, win32::FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    guessed.cx, guessed.cy, nullptr, nullptr, Instance(), this);
     if (!handle_)
         throw Failure("The main window cannot be created");
 
-    for (const layout::Control& c : layout::controls())
+    for (const layout::Control& c : layout::Controls())
         CreateControl(c);
     OrderTabStops();
     LayOut(win32::WindowPixelsPerInch(handle_));
     const SIZE size = FrameSize(scale_);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    hostLine_ = Control(HostLineControl)->Text();
-    comment_ = Control(CommentControl)->Text();
-    AddHostLineTip();
+    LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
     Timer1 = std::make_unique<TTimer>(
-        handle_, [this] { Invoke(&TForm3::Timer1Timer); }, std::move(timerApi));
-    Timer1->SetInterval(5000);
+        handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
+    Timer1->SetInterval(layout::Timer1().interval);
     Timer1->SetEnabled(false);
 
     FormCreate();
@@ -187,12 +106,7 @@ TForm3::~TForm3() {
 }
 
 SIZE TForm3::FrameSize(const win32::Scale& scale) const {
-    const layout::FormRow& f = layout::form();
-    return win32::FrameSize(scale(f.clientWidth), scale(f.clientHeight), kFormStyle, kFormExStyle, scale.pixelsPerInch);
-}
-
-Context TForm3::MakeContext() {
-    return {ScanState, services_, regional_, *this, *this};
+    return win32::FormFrameSize(scale);
 }
 
 int TForm3::ChildId(ControlId id) {
@@ -212,76 +126,35 @@ TControl* TForm3::Control(ControlId id) const {
     return nullptr;
 }
 
-HFONT TForm3::FontFor(const layout::Font& f) {
-    for (const auto& [key, made] : fonts_) {
-        if (sameFont(key, f))
-            return made.get();
-    }
-    win32::FontHandle created(CreateFontA(-scale_.FontHeight(f.points), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                          f.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, f.family));
-    if (!created)
-        throw Failure(std::string("The font ") + f.family + " cannot be made");
-    fonts_.emplace_back(f, std::move(created));
-    return fonts_.back().second.get();
-}
-
 void TForm3::CreateControl(const layout::Control& c) {
     const layout::Kind kind = layout::KindOf(c.id);
     HWND parent = c.parent == Form ? handle_ : Control(c.parent)->Handle();
-    DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.enabled ? 0 : WS_DISABLED);
-    DWORD exStyle = 0;
-    const char* windowClass = "STATIC";
-    switch (kind) {
-    case layout::Kind::Panel:
-        windowClass = TPanel::ClassName(instance());
-        style |= WS_CLIPSIBLINGS;
-        exStyle |= WS_EX_CONTROLPARENT;
-        break;
-    case layout::Kind::Label:
-        if (IsSelectableLine(c.id)) {
-            // A line that can be selected and copied: a read-only edit without a frame.
-            windowClass = "EDIT";
-            style |= WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
-            break;
-        }
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | (c.id == LinkControl ? SS_NOTIFY | WS_TABSTOP : 0);
-        break;
-    case layout::Kind::StaticText:
-        style |= SS_NOPREFIX | (c.autoSize ? SS_LEFTNOWORDWRAP : SS_LEFT);
-        break;
-    case layout::Kind::Memo:
-        windowClass = "EDIT";
-        // No ES_NOHIDESEL: like any edit box, the log shows a selection only while it has the focus.
-        style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case layout::Kind::BitBtn:
-        windowClass = "BUTTON";
-        style |= WS_TABSTOP | BS_PUSHBUTTON;
-        break;
-    case layout::Kind::CheckBox:
-        windowClass = "BUTTON";
-        style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-        break;
-    }
-
+    const win32::ChildWindow made = win32::ChildWindowFor(c, Instance());
     const std::string caption = c.caption ? c.caption : "";
-    HWND w = createChild_(c.id, exStyle, windowClass, caption.c_str(), style, parent, ChildId(c.id));
+    HWND w = createChild_(c.id, made.exStyle, made.windowClass, caption.c_str(), made.style, parent, ChildId(c.id));
     if (!w)
         throw Failure(std::string("The control ") + ControlName(c.id) + " cannot be created");
     if (c.parent == Form)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); // later siblings lie above
 
-    switch (c.id) {
+    // The link and the two lines own their messages; the other controls are their handles.
+    if (c.id == LinkControl)
+        Label7 = std::make_unique<TLink>(w, [this] { Invoke(&TFormBase::Label7MouseDown); });
+    else if (c.id == HostLineControl)
+        Label4 = std::make_unique<THostLine>(w, c.id);
+    else if (c.id == CommentControl)
+        Label5 = std::make_unique<THostLine>(w, c.id);
+    else {
+        switch (c.id) {
 #define WENLO_MAKE_CONTROL(name, kindName)                                                                             \
     case ControlId::name:                                                                                              \
-        makeControl(name, w);                                                                                          \
+        MakeControl(name, w);                                                                                          \
         break;
-        WENLO_CONTROLS(WENLO_MAKE_CONTROL)
+            WENLO_CONTROLS(WENLO_MAKE_CONTROL)
 #undef WENLO_MAKE_CONTROL
-    case ControlId::Form:
-        break;
+        case ControlId::Form:
+            break;
+        }
     }
     Control(c.id)->SetTextColour(c.font.colour.system, c.font.colour.argb);
 
@@ -289,63 +162,25 @@ void TForm3::CreateControl(const layout::Control& c) {
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (kind == layout::Kind::Panel)
         TPanel::SetAccessibleName(w, PanelName(c.id));
-    if (IsSelectableLine(c.id)) {
-        SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        win32::Subclass(w, &TForm3::LineProc);
-        win32::MakeAnnounced(w);
-    }
-    if (c.id == LinkControl)
-        win32::Subclass(w, &TForm3::LinkProc);
 }
 
 void TForm3::LayOut(int pixelsPerInch) {
-    const layout::FormRow& f = layout::form();
+    const layout::FormRow& f = layout::Form();
     scale_ = win32::ScaleFor(pixelsPerInch, f.font.family, f.font.points);
     // The fonts of the scale before go once every control has its new one.
-    const std::vector<std::pair<layout::Font, win32::FontHandle>> previous = std::move(fonts_);
-    fonts_.clear();
-    for (const layout::Control& c : layout::controls()) {
-        TControl* t = Control(c.id);
-        const HFONT controlFont = FontFor(c.font);
-        SendMessageA(t->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
-        // An edit takes margins from each new font: the lines keep none, so that they start where labels do.
-        if (IsSelectableLine(c.id))
-            SendMessageA(t->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        const layout::Kind kind = layout::KindOf(c.id);
-        SIZE size{scale_(c.box.width), scale_(c.box.height)};
-        const bool text = kind == layout::Kind::Label || kind == layout::Kind::StaticText;
-        if (text && c.autoSize) {
-            size = captionSize(t->Handle(), controlFont, t->Text());
-            size.cx = std::max<LONG>(size.cx, paintedWidth(t->Handle(), size.cx, size.cy));
-        } else if (text || kind == layout::Kind::CheckBox) {
-            // The box scales with the window's font, the caption with its own: never less than one line.
-            size.cy = std::max(size.cy, captionSize(t->Handle(), controlFont, "").cy);
-        }
-        SetWindowPos(t->Handle(), nullptr, scale_(c.box.left), scale_(c.box.top), size.cx, size.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        if (kind == layout::Kind::BitBtn)
-            MakePictures(c, static_cast<TBitBtn&>(*t));
-    }
-    // The box and the font changed together, but text does not scale exactly with them.
-    if (!hostLine_.empty())
-        ShowHostLine();
+    const win32::FormFonts previous = std::exchange(fonts_, win32::FormFonts{});
+    win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
+    LineControl(HostLineControl).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
-    if (tooltip_) {
-        win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
-        if (tipFont) {
-            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont.get()), FALSE);
-            tipFont_ = std::move(tipFont);
-        }
-    }
     RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
 // shows the new ones.
 void TForm3::MakeIcons(int pixelsPerInch) {
-    const std::string icon = iconResource();
+    const std::string icon = win32::IconResource();
     const auto load = [&](int width, int height) {
-        return win32::IconHandle(static_cast<HICON>(LoadImageA(instance(), icon.c_str(), IMAGE_ICON,
+        return win32::IconHandle(static_cast<HICON>(LoadImageA(Instance(), icon.c_str(), IMAGE_ICON,
                                                                win32::SystemMetric(width, pixelsPerInch),
                                                                win32::SystemMetric(height, pixelsPerInch), 0)));
     };
@@ -357,69 +192,20 @@ void TForm3::MakeIcons(int pixelsPerInch) {
     smallIcon_ = std::move(small);
 }
 
-// A button's pictures at the scale: the layout's side scaled by its rule (a whole multiple repeats each
-// pixel), within the button's height less its edges.
-void TForm3::MakePictures(const layout::Control& c, TBitBtn& button) const {
-    if (!c.picture.key)
-        return;
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> strip =
-        win32::LoadStrip(instance(), resourceName(c.picture.key).c_str(), width, height);
-    if (strip.empty())
-        throw Failure(std::string("The picture ") + c.picture.key + " cannot be loaded");
-    const int edge = std::max(2, scale_(2));
-    const int side = win32::PictureSide(scale_(c.picture.side), scale_(c.box.height), edge);
-    auto picture = [&](int index) {
-        return win32::MakeImageList(
-            win32::ScalePicture(win32::CutPicture(strip, width, height, c.picture.side, index), side));
-    };
-    button.SetPictures(picture(0), c.picture.count > 1 ? picture(1) : win32::ImageListHandle{}, std::max(1, scale_(2)));
-}
-
 void TForm3::OrderTabStops() {
-    // On the window itself, the two lines that can be copied come after the panels, host line first: Tab
-    // goes from START to them and then round to the log.
-    // Each line follows its label ("IP: ", "Comment: "), which names it for screen readers.
-    for (ControlId line : {HostLineControl, CommentControl}) {
-        for (ControlId moved : {LineLabel(line), line})
-            SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        UpdateLineStop(line);
-    }
-    for (const layout::Control& panel : layout::controls()) {
+    // The dialog manager tabs, and screen readers read, in the order of the windows: each panel's children in
+    // its TabSequence, and the window's own (the two lines, each after its label) after the panels, so that
+    // Tab goes from START to them and then round to the log.
+    for (ControlId moved : TabSequence(Form))
+        SetWindowPos(Control(moved)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (ControlId line : {HostLineControl, CommentControl})
+        LineControl(line).UpdateStop();
+    for (const layout::Control& panel : layout::Controls()) {
         if (layout::KindOf(panel.id) != layout::Kind::Panel)
             continue;
-        std::vector<const layout::Control*> children;
-        for (const layout::Control& c : layout::controls()) {
-            if (c.parent == panel.id)
-                children.push_back(&c);
-        }
-        std::stable_sort(children.begin(), children.end(), [](const layout::Control* a, const layout::Control* b) {
-            const int ka = a->tabOrder < 0 ? 1 << 20 : a->tabOrder;
-            const int kb = b->tabOrder < 0 ? 1 << 20 : b->tabOrder;
-            return ka < kb;
-        });
-        // A label goes just before the control it names, and the link before the OK it tabs to: screen
-        // readers name a control by the label before it, and the dialog manager tabs in this order.
-        const auto moveBefore = [&children](ControlId moved, ControlId before) {
-            const auto from = std::find_if(children.begin(), children.end(),
-                                           [moved](const layout::Control* c) { return c->id == moved; });
-            if (from == children.end())
-                return;
-            const layout::Control* item = *from;
-            children.erase(from);
-            const auto to = std::find_if(children.begin(), children.end(),
-                                         [before](const layout::Control* c) { return c->id == before; });
-            children.insert(to, item);
-        };
-        for (const layout::Control& c : layout::controls()) {
-            if (LabelOf(c.id) != Form)
-                moveBefore(LabelOf(c.id), c.id);
-        }
-        moveBefore(LinkControl, LinkTabsBefore);
         HWND after = HWND_TOP;
-        for (const layout::Control* c : children) {
-            HWND w = Control(c->id)->Handle();
+        for (ControlId id : TabSequence(panel.id)) {
+            HWND w = Control(id)->Handle();
             SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             after = w;
         }
@@ -449,160 +235,6 @@ LRESULT CALLBACK TForm3::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     return form->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm3::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA));
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONDBLCLK:
-        if (form)
-            form->Invoke(&TForm3::Label7MouseDown);
-        return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
-    case WM_SETCURSOR:
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
-        return TRUE;
-    case WM_KEYDOWN:
-        // Enter reaches the window as the dialog manager's IDOK; Space comes here.
-        if (wParam == VK_SPACE) {
-            if (form)
-                form->Invoke(&TForm3::Label7MouseDown);
-            return 0;
-        }
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRect(link, nullptr, TRUE);
-        break;
-    case WM_PAINT: {
-        const LRESULT painted = win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
-        if (GetFocus() == link) {
-            RECT r;
-            GetClientRect(link, &r);
-            HDC dc = GetDC(link);
-            DrawFocusRect(dc, &r);
-            ReleaseDC(link, dc);
-        }
-        return painted;
-    }
-    case WM_GETOBJECT:
-        if (form) {
-            win32::AccessibleFacts facts;
-            facts.role = ROLE_SYSTEM_LINK;
-            facts.action = "Jump";
-            // The object may outlive the window: the action finds the window's object through the link, if
-            // the link is still there.
-            facts.press = [link] {
-                auto* owner =
-                    IsWindow(link)
-                        ? reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(link, GA_ROOT), GWLP_USERDATA))
-                        : nullptr;
-                if (owner)
-                    owner->Invoke(&TForm3::Label7MouseDown);
-                return owner != nullptr;
-            };
-            if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))
-                return answer;
-        }
-        break;
-    default:
-        break;
-    }
-    return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
-}
-
-// The two selectable lines: a screen reader and the clipboard get the whole line, also when it is shortened.
-LRESULT CALLBACK TForm3::LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    auto* form = reinterpret_cast<TForm3*>(GetWindowLongPtrA(GetAncestor(line, GA_ROOT), GWLP_USERDATA));
-    const std::string* whole = nullptr;
-    if (form)
-        whole = line == form->Control(HostLineControl)->Handle() ? &form->hostLine_ : &form->comment_;
-    switch (message) {
-    case WM_COPY: {
-        DWORD from = 0, to = 0;
-        SendMessageA(line, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        if (whole && from == 0 && static_cast<int>(to) >= GetWindowTextLengthW(line) && OpenClipboard(line)) {
-            EmptyClipboard();
-            // As the edit controls copy: UTF-16, which every reader takes whatever its code page.
-            const std::wstring characters = win32::Wide(*whole);
-            const std::size_t bytes = (characters.size() + 1) * sizeof(wchar_t);
-            if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-                std::memcpy(GlobalLock(data), characters.c_str(), bytes);
-                GlobalUnlock(data);
-                if (!SetClipboardData(CF_UNICODETEXT, data))
-                    GlobalFree(data);
-            }
-            CloseClipboard();
-            return 0;
-        }
-        break;
-    }
-    case WM_DESTROY:
-        win32::ForgetAnnounced(line);
-        break;
-    case WM_GETOBJECT:
-        if (whole) {
-            win32::AccessibleFacts facts;
-            facts.role = ROLE_SYSTEM_STATICTEXT;
-            facts.name = *whole;
-            if (const LRESULT answer = win32::AnswerGetObject(line, wParam, lParam, facts))
-                return answer;
-        }
-        break;
-    default:
-        break;
-    }
-    return win32::Comctl().DefSubclassProc(line, message, wParam, lParam);
-}
-
-namespace {
-
-// Shows a host line ("name: address") in the control so that it fits: the name shortened with an ellipsis,
-// the address whole. The measured extent decides first; then, with the allowance the labels get for bold
-// text that wine paints a little wider than it measures, the name loses characters while the painting runs
-// past the box. The box is the edit's own text rectangle, and the caret after the last character stays in
-// it, so that the line does not scroll when it takes the focus.
-void showFittedHostLine(HWND control, const std::wstring& line) {
-    RECT box;
-    GetClientRect(control, &box);
-    RECT text = box;
-    SendMessageA(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
-    win32::WindowDC dc(control);
-    win32::Selection selected(dc.get(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    const auto width = [&dc](const std::wstring& text) {
-        SIZE size{0, 0};
-        GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
-    // The last column the text may paint in, and the room it may measure from the text rectangle's left.
-    const int lastColumn = std::min(box.right, text.right) - 1;
-    const int room = lastColumn - std::max(0L, text.left);
-    const std::size_t split = line.rfind(L": ");
-    const std::wstring tail = split == std::wstring::npos ? L"" : line.substr(split);
-    std::wstring head = split == std::wstring::npos ? line : line.substr(0, split);
-    std::wstring shown = line;
-    const auto spills = [&] {
-        SetWindowTextW(control, shown.c_str());
-        const int measured = width(shown);
-        return measured > room || paintedWidth(control, measured, box.bottom) > lastColumn;
-    };
-    if (width(line) > room) {
-        while (!head.empty() && width(head + L"\u2026" + tail) > room)
-            head.pop_back();
-        shown = head + L"\u2026" + tail;
-    }
-    while (spills() && !head.empty()) {
-        head.pop_back();
-        shown = head + L"\u2026" + tail;
-    }
-}
-
-} // namespace
-
 LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
@@ -615,12 +247,12 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (id == IDCANCEL && lParam == 0) {
             // Escape, from the dialog manager.
-            Invoke(&TForm3::FormEscape);
+            Invoke(&TFormBase::FormEscape);
             return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED) {
-            for (const ClickBinding& b : kClickBindings) {
-                if (id == ChildId(b.control)) {
+            for (const EventBinding& b : EventBindings()) {
+                if (b.event == FormEvent::Click && id == ChildId(b.control)) {
                     Invoke(b.handler);
                     return 0;
                 }
@@ -651,7 +283,7 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDPISCALEDSIZE: {
         // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
-        const layout::FormRow& f = layout::form();
+        const layout::FormRow& f = layout::Form();
         *reinterpret_cast<SIZE*>(lParam) =
             FrameSize(win32::ScaleFor(static_cast<int>(wParam), f.font.family, f.font.points));
         return TRUE;
@@ -667,19 +299,19 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTINGCHANGE:
         // The regional settings changed (the Control Panel broadcasts "intl"): the next entries follow them.
-        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0 && services_.RegionalSettings)
-            regional_ = services_.RegionalSettings();
+        if (lParam && lstrcmpiA(reinterpret_cast<const char*>(lParam), "intl") == 0)
+            ReadRegionalSettings();
         break;
     case WM_SYSCOLORCHANGE:
         // Another colour scheme: the common controls learn of it from their parent, and every control is
         // drawn again in the colours it now takes.
-        for (const layout::Control& c : layout::controls())
+        for (const layout::Control& c : layout::Controls())
             SendMessageA(Control(c.id)->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
         RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
         return 0;
     case WM_THEMECHANGED:
         // Another visual style (or none): the buttons place their pictures for it again.
-        for (const layout::Control& c : layout::controls()) {
+        for (const layout::Control& c : layout::Controls()) {
             if (layout::KindOf(c.id) == layout::Kind::BitBtn)
                 static_cast<TBitBtn*>(Control(c.id))->ShowPictures();
         }
@@ -714,7 +346,7 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(handle_, message, wParam, lParam);
 }
 
-void TForm3::Invoke(void (TForm3::*handler)()) {
+void TForm3::Invoke(void (TFormBase::*handler)()) {
     try {
         (this->*handler)();
         // What the handler wrote into the log reaches the control as one edit, before the handler returns.
@@ -732,84 +364,29 @@ void TForm3::SetCaption(const std::string& caption) {
 }
 
 void TForm3::SetHostLine(const std::string& text) {
-    if (text == hostLine_)
-        return; // the same line again is no news
-    hostLine_ = text;
-    ShowHostLine();
-    UpdateLineStop(HostLineControl);
-    HWND line = Control(HostLineControl)->Handle();
-    if (tooltip_) {
-        TOOLINFOA tool = HostLineTool();
-        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-    }
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
-    win32::Announce(line, text);
-}
-
-// The host line as it fits its box in the font and size in force.
-void TForm3::ShowHostLine() {
-    showFittedHostLine(Control(HostLineControl)->Handle(), win32::Wide(hostLine_));
+    LineControl(HostLineControl).SetLine(text);
 }
 
 void TForm3::SetComment(const std::string& text) {
-    if (text == comment_)
-        return;
-    comment_ = text;
-    HWND line = Control(CommentControl)->Handle();
-    SetWindowTextA(line, text.c_str());
-    UpdateLineStop(CommentControl);
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, line, OBJID_CLIENT, CHILDID_SELF);
-    win32::Announce(line, text);
+    LineControl(CommentControl).SetLine(text);
 }
 
-void TForm3::UpdateLineStop(ControlId line) {
-    HWND control = Control(line)->Handle();
-    const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
-    const bool stop = IsTabStopLine(line, GetWindowTextLengthW(control) == 0);
-    if (((style & WS_TABSTOP) != 0) != stop)
-        SetWindowLongPtrA(control, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-}
-
-void TForm3::AddHostLineTip() {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-    win32::Comctl().InitCommonControlsEx(&classes);
-    tooltip_ =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, instance(), nullptr);
-    if (!tooltip_)
-        return;
-    TOOLINFOA tool = HostLineTool();
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
-    tipFont_ = win32::TooltipFont(scale_.pixelsPerInch);
-    if (tipFont_)
-        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
-}
-
-// The host line's tool of the tooltip: the whole line.
-TOOLINFOA TForm3::HostLineTool() {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = handle_;
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(HostLineControl)->Handle());
-    tool.hinst = instance();
-    tool.lpszText = hostLine_.data();
-    return tool;
+THostLine& TForm3::LineControl(ControlId line) const {
+    return static_cast<THostLine&>(*Control(line));
 }
 
 void TForm3::PressFocused() {
     HWND focus = GetFocus();
     if (!focus)
         return;
-    for (const ClickBinding& b : kClickBindings) {
-        if (focus == Control(b.control)->Handle() && IsWindowEnabled(focus)) {
+    // The focused button's click, or the focused link's press.
+    for (const EventBinding& b : EventBindings()) {
+        if (b.control != ControlId::Form && focus == Control(b.control)->Handle() &&
+            (b.event == FormEvent::MouseDown || IsWindowEnabled(focus))) {
             Invoke(b.handler);
             return;
         }
     }
-    if (focus == Control(LinkControl)->Handle())
-        Invoke(&TForm3::Label7MouseDown);
 }
 
 int TForm3::LineCount() const {
@@ -835,54 +412,6 @@ void TForm3::DeleteLines(int first, int count) {
 void TForm3::Reveal() {
     Memo1->SetEnabled(true);
     Memo1->SetVisible(true);
-}
-
-// ---- Handlers ----------------------------------------------------------------------------------------
-
-void TForm3::FormCreate() {
-    OpenSession(ScanState, services_);
-    CheckBox1->SetChecked(false);
-}
-
-void TForm3::FormDestroy() {
-    CloseSession(ScanState);
-}
-
-void TForm3::BitBtn3Click() {
-    PressStart(MakeContext(), *this);
-}
-
-void TForm3::Timer1Timer() {
-    TimerTick(MakeContext());
-}
-
-void TForm3::BitBtn2Click() {
-    RunPanelSteps(OpenOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::FormEscape() {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (Control(panel)->Visible())
-            shown = panel;
-    PressEscape(shown, ScanState, *this);
-}
-
-void TForm3::BitBtn4Click() {
-    RunPanelSteps(CloseOptionsSteps(), ScanState, *this);
-}
-
-void TForm3::BitBtn1Click() {
-    RunPanelSteps(OpenAboutSteps(), ScanState, *this);
-}
-
-void TForm3::AboutOkBtnClick() {
-    RunPanelSteps(CloseAboutSteps(), ScanState, *this);
-}
-
-void TForm3::Label7MouseDown() {
-    Label7->SetTextColour(false, layout::clFuchsia.argb);
-    FollowMakerLink(MakeContext(), handle_);
 }
 
 // ---- FrontEnd ----------------------------------------------------------------------------------------
@@ -916,8 +445,20 @@ void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
 }
 
-void TForm3::Pause(unsigned milliseconds) {
-    services_.Sleep(milliseconds);
+ControlId TForm3::ShownPanel() const {
+    ControlId shown = ControlId::MainPanel;
+    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
+        if (Control(panel)->Visible())
+            shown = panel;
+    return shown;
+}
+
+void* TForm3::NativeHandle() const {
+    return handle_;
+}
+
+void TForm3::SetColour(ControlId id, layout::FontColour colour) {
+    Control(id)->SetTextColour(colour.system, colour.argb);
 }
 
 } // namespace wenlo

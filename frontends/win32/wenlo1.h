@@ -8,10 +8,11 @@
 #include "core/services.h"
 #include "core/views.h"
 #include "frontends/win32/controls.h"
+#include "frontends/win32/formlayout.h"
 #include "frontends/win32/handles.h"
 #include "frontends/win32/scaling.h"
 #include "platform/regional.h"
-#include "ui/frontend.h"
+#include "ui/form.h"
 
 #include <windows.h>
 
@@ -23,13 +24,15 @@
 
 namespace wenlo {
 
+class THostLine;
+
 namespace win32::detail {
 /// Destroys the main window after unhooking it from its object, so that none of the messages of its
 /// destruction reaches an object that is going or gone.
-void destroyFormWindow(HWND window);
+void DestroyFormWindow(HWND window);
 } // namespace win32::detail
 
-class TForm3 : public AddressView, public LogView, public FrontEnd {
+class TForm3 : public TFormBase {
 public:
     /// How the window makes each of its controls: CreateWindowExA with these arguments, place and size
     /// left to the layout; tests may make one fail.
@@ -56,21 +59,6 @@ public:
 #undef WENLO_DECLARE_CONTROL
     std::unique_ptr<TTimer> Timer1;
 
-    /// The state the handlers share for the life of the window.
-    TScanState ScanState;
-
-    void FormDestroy();
-    void FormCreate();
-    void BitBtn3Click();
-    void Timer1Timer();
-    void Label7MouseDown();
-    void AboutOkBtnClick();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void BitBtn2Click();
-    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
-    void FormEscape();
-
     HWND Handle() const {
         return handle_;
     }
@@ -83,9 +71,6 @@ public:
     /// The window's child-window id of a control (its ControlId plus FirstControlId).
     static int ChildId(ControlId id);
     static constexpr int FirstControlId = 100;
-
-    /// What the core's operations reach: this window's state, services, settings and views.
-    Context MakeContext();
 
     // AddressView: the caption, Label4 and Label5.
     void SetCaption(const std::string& caption) override;
@@ -107,54 +92,43 @@ public:
     void SetBoxChecked(ControlId box, bool checked) override;
     void SetStartCaption(const char* caption) override;
     void Focus(ControlId control) override;
-    void Pause(unsigned milliseconds) override;
+    void SetColour(ControlId id, layout::FontColour colour) override;
+
+protected:
+    ControlId ShownPanel() const override;
+    void* NativeHandle() const override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     /// Runs a handler; an exception that escapes it goes to the application's error message.
-    void Invoke(void (TForm3::*handler)());
+    void Invoke(void (TFormBase::*handler)());
 
     void CreateControl(const layout::Control& c);
     void OrderTabStops();
-    /// A selectable line is a tab stop while it shows text (IsTabStopLine).
-    void UpdateLineStop(ControlId line);
+    /// One of the two lines (Label4, Label5).
+    THostLine& LineControl(ControlId line) const;
     /// Places and sizes every control from the layout table at the scale of a screen of pixelsPerInch,
     /// with fonts and pictures made for it.
     void LayOut(int pixelsPerInch);
-    void MakePictures(const layout::Control& c, TBitBtn& button) const;
     /// The window's big and small icons at the resolution.
     void MakeIcons(int pixelsPerInch);
     /// The window's outer size at a scale.
     SIZE FrameSize(const win32::Scale& scale) const;
-    static LRESULT CALLBACK LineProc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-    void AddHostLineTip();
-    TOOLINFOA HostLineTool();
-    void ShowHostLine();
     /// Enter: presses the focused button or link.
     void PressFocused();
-    HFONT FontFor(const layout::Font& f);
 
-    Services services_;
-    platform::RegionalSettings regional_;
     CreateChild createChild_;
     win32::Scale scale_;
     /// The fonts made for the layout's fonts at the scale, each once.
-    std::vector<std::pair<layout::Font, win32::FontHandle>> fonts_;
+    win32::FormFonts fonts_;
     win32::IconHandle icon_;
     win32::IconHandle smallIcon_;
-    /// The tooltip's font at the resolution in force.
-    win32::FontHandle tipFont_;
     /// The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
-    /// The whole host line and comment as last set (the host line may show shortened), and the tooltip
-    /// that shows the whole host line.
-    std::string hostLine_, comment_;
-    HWND tooltip_ = nullptr;
     HWND handle_ = nullptr;
     /// The window, last: it goes first, with its controls, before what they use (fonts, pictures).
-    win32::Owned<HWND, win32::detail::destroyFormWindow> window_;
+    win32::Owned<HWND, win32::detail::DestroyFormWindow> window_;
 };
 
 } // namespace wenlo

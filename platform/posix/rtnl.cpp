@@ -656,8 +656,8 @@ const Route* PreferredDefaultRoute(const std::vector<Route>& routes, int ifindex
 std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
     std::vector<int> interfaces;
     for (const Link& link : snapshot.links) {
-        constexpr unsigned wanted = IFF_UP | IFF_RUNNING;
-        if ((link.flags & wanted) == wanted && !(link.flags & IFF_LOOPBACK))
+        constexpr unsigned Wanted = IFF_UP | IFF_RUNNING;
+        if ((link.flags & Wanted) == Wanted && !(link.flags & IFF_LOOPBACK))
             interfaces.push_back(link.index);
     }
     std::sort(interfaces.begin(), interfaces.end());

@@ -238,7 +238,7 @@ private slots:
             QFile::remove(dir.filePath("running"));
             QFile::remove(dir.filePath("released"));
             Services services = recordingServices(host, rec);
-            services.OpenAddress = QtServices(opener).OpenAddress;
+            services.openAddress = QtServices(opener).openAddress;
             openForm(std::move(services));
             QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
             QTest::mousePress(form->Label7, Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ public:
         calls.push_back(std::string("focus ") + ControlName(id));
     }
     void Pause(unsigned ms) override { calls.push_back("pause " + std::to_string(ms)); }
+    void SetColour(ControlId id, layout::FontColour colour) override {
+        char argb[16];
+        std::snprintf(argb, sizeof argb, "%08X", static_cast<unsigned>(colour.argb));
+        calls.push_back(std::string(ControlName(id)) + " colour " + (colour.system ? "system" : argb));
+    }
 };
 
 /// The window on paper with the core's state, services and views.
@@ -74,7 +80,7 @@ struct Session : CoreFixture {
         RunPanelSteps(steps, state, paper);
         // One panel is shown after every switch, and the focus is on a control of it.
         EXPECT_EQ(std::count_if(paper.shown.begin(), paper.shown.end(), [](const auto& p) { return p.second; }), 1);
-        EXPECT_TRUE(paper.shown.at(layout::controls()[static_cast<std::size_t>(paper.focus)].parent));
+        EXPECT_TRUE(paper.shown.at(layout::Controls()[static_cast<std::size_t>(paper.focus)].parent));
     }
     void options(bool tracking) {
         run(OpenOptionsSteps());
@@ -206,6 +212,20 @@ TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
     s.paper.timer = false;
     s.start();
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer on", "caption Stop Scan"}));
+}
+
+// FormCreate clears tracking's box once the controls are made; a press on the link turns it fuchsia before
+// the maker's page is opened.
+TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
+    Session s;
+    s.paper.boxes.at(ControlId::CheckBox1) = true;
+    CreateForm(s.context(), s.paper);
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"CheckBox1 cleared"}));
+    EXPECT_FALSE(s.paper.boxes.at(ControlId::CheckBox1));
+    s.paper.calls.clear();
+    RunPanelSteps(LinkPressSteps(), s.state, s.paper);
+    EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"Label7 colour FFFF00FF"}));
+    CloseSession(s.state);
 }
 
 // Escape leaves the Options panel as a dialog's Cancel (the boxes are forgotten, tracking stays stopped)

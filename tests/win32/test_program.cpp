@@ -94,7 +94,7 @@ public:
     HWND window() const { return window_; }
     /// A control found the way any program finds it: by its parents' and its own child-window ids.
     HWND control(ControlId id) const {
-        const layout::Control& c = layout::controls()[static_cast<std::size_t>(id)];
+        const layout::Control& c = layout::Controls()[static_cast<std::size_t>(id)];
         HWND parent = c.parent == ControlId::Form ? window_ : control(c.parent);
         return GetDlgItem(parent, TForm3::ChildId(id));
     }
@@ -182,7 +182,7 @@ TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
         GetClientRect(program.window(), &client);
         EXPECT_EQ(client.right, scaled(794));
         EXPECT_EQ(client.bottom, scaled(316));
-        for (const layout::Control& c : layout::controls()) {
+        for (const layout::Control& c : layout::Controls()) {
             SCOPED_TRACE(ControlName(c.id));
             const RECT r = test::placeOf(program.control(c.id));
             RECT parent;

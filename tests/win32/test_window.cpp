@@ -268,7 +268,7 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
     EXPECT_EQ(className(form->Handle()), "TForm3");
     EXPECT_NE(SendMessageA(form->Handle(), WM_GETICON, ICON_BIG, 0), 0);
 
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         SCOPED_TRACE(ControlName(c.id));
         HWND w = h(c.id);
         const HWND parent = c.parent == ControlId::Form ? form->Handle() : h(c.parent);
@@ -336,7 +336,7 @@ TEST_F(Win32Window, ButtonPicturesAreTransparentAndTheStripsSecondShowsWhileDisa
     for (ControlId id :
          {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3, ControlId::BitBtn4, ControlId::AboutOkBtn}) {
         SCOPED_TRACE(ControlName(id));
-        const layout::Control& c = layout::controls()[static_cast<std::size_t>(id)];
+        const layout::Control& c = layout::Controls()[static_cast<std::size_t>(id)];
         const HIMAGELIST list = shownPictures(h(id));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(ImageList_GetImageCount(list), 1);
@@ -515,7 +515,7 @@ TEST(Win32Regional, AChangeOfTheRegionalSettingsReachesTheNextCheck) {
     FakeHost host;
     Recorder rec;
     Services services = recordingServices(host, rec);
-    services.RegionalSettings = platform::UserRegionalSettings;
+    services.regionalSettings = platform::UserRegionalSettings;
     TForm3 form(services);
     SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
     ASSERT_GE(form.LineCount(), 1);
@@ -904,7 +904,7 @@ namespace {
 /// inside its button, each at the window's scale.
 void expectWholeLayout(TForm3& form) {
     const win32::Scale& scale = form.Scale();
-    for (const layout::Control& c : layout::controls()) {
+    for (const layout::Control& c : layout::Controls()) {
         SCOPED_TRACE(ControlName(c.id));
         HWND w = form.Control(c.id)->Handle();
         RECT parent;

@@ -1,0 +1,66 @@
+#pragma once
+// The controls of the window that own more than their handle: the About panel's link (TLink) and the two
+// lines that can be selected and copied (THostLine). Each handles its own messages.
+
+#include "core/layout.h"
+#include "frontends/win32/controls.h"
+#include "frontends/win32/handles.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace wenlo {
+
+/// How wide a control draws its caption, read from its own painting (WM_PRINTCLIENT) with room to spare:
+/// the last column that differs from the background ends it. Windows draws a caption as wide as its
+/// measured extent; wine's static control draws bold Tahoma wider than that.
+int PaintedWidth(HWND control, int measuredWidth, int height);
+
+/// The link (a STATIC with SS_NOTIFY and a tab stop): a hand over it, a focus cue, a link for screen
+/// readers ("Jump"), pressed by any mouse button, by Space (Enter reaches the window as the dialog manager's
+/// IDOK) and by a screen reader's action; each press calls press.
+class TLink : public TLabel {
+public:
+    TLink(HWND handle, std::function<void()> press);
+    ~TLink() override;
+
+private:
+    static LRESULT CALLBACK Proc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+
+    std::function<void()> press_;
+};
+
+/// One of the two lines that can be selected and copied, a read-only EDIT without a frame or margins: the
+/// host line (id HostLineControl: shown as FitHostLine fits it, the whole line in a tooltip) or the kind.
+/// Screen readers read the whole line, a copy of all that shows copies it (CopiedInstead), a change is
+/// announced (AnnouncesChange), and it is a tab stop while it shows text (IsTabStopLine).
+class THostLine : public TLabel {
+public:
+    THostLine(HWND handle, ControlId id);
+
+    /// Shows text; false, and nothing happens, when it is no news.
+    bool SetLine(const std::string& text);
+    /// The whole line as last set.
+    const std::string& Whole() const { return whole_; }
+    /// The host line's tooltip (owned by the window form), in the system's tooltip font at pixelsPerInch.
+    void AddTip(HWND form, int pixelsPerInch);
+    /// After the line's font or box changed: the line fitted again, the tooltip's font for pixelsPerInch.
+    void Refit(int pixelsPerInch);
+    /// A tab stop while it shows text.
+    void UpdateStop();
+
+private:
+    static LRESULT CALLBACK Proc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+    void Show();
+    TOOLINFOA Tool();
+
+    ControlId id_;
+    std::string whole_;
+    HWND form_ = nullptr;
+    HWND tooltip_ = nullptr;
+    win32::FontHandle tipFont_;
+};
+
+} // namespace wenlo
