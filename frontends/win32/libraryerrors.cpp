@@ -21,51 +21,53 @@ namespace {
 
 namespace std {
 
-[[noreturn]] void __throw_bad_alloc() {
+// The library declares these with the GNU attribute; the standard one would have to be on the first declaration.
+
+__attribute__((noreturn)) void __throw_bad_alloc() {
     throw std::bad_alloc();
 }
-[[noreturn]] void __throw_bad_array_new_length() {
+__attribute__((noreturn)) void __throw_bad_array_new_length() {
     throw std::bad_array_new_length();
 }
-[[noreturn]] void __throw_bad_cast() {
+__attribute__((noreturn)) void __throw_bad_cast() {
     throw std::bad_cast();
 }
-[[noreturn]] void __throw_bad_typeid() {
+__attribute__((noreturn)) void __throw_bad_typeid() {
     throw std::bad_typeid();
 }
-[[noreturn]] void __throw_bad_exception() {
+__attribute__((noreturn)) void __throw_bad_exception() {
     throw std::bad_exception();
 }
-[[noreturn]] void __throw_logic_error(const char* message) {
+__attribute__((noreturn)) void __throw_logic_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_domain_error(const char* message) {
+__attribute__((noreturn)) void __throw_domain_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_invalid_argument(const char* message) {
+__attribute__((noreturn)) void __throw_invalid_argument(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_length_error(const char* message) {
+__attribute__((noreturn)) void __throw_length_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_out_of_range(const char* message) {
+__attribute__((noreturn)) void __throw_out_of_range(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_runtime_error(const char* message) {
+__attribute__((noreturn)) void __throw_runtime_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_range_error(const char* message) {
+__attribute__((noreturn)) void __throw_range_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_overflow_error(const char* message) {
+__attribute__((noreturn)) void __throw_overflow_error(const char* message) {
     Fail(message);
 }
-[[noreturn]] void __throw_underflow_error(const char* message) {
+__attribute__((noreturn)) void __throw_underflow_error(const char* message) {
     Fail(message);
 }
 
 /// The library's messages with values in them use %zu, %s and %% alone.
-[[noreturn]] void __throw_out_of_range_fmt(const char* format, ...) {
+__attribute__((noreturn)) void __throw_out_of_range_fmt(const char* format, ...) {
     std::string message;
     va_list values;
     va_start(values, format);
