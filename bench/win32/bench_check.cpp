@@ -38,32 +38,6 @@ void pump() {
     }
 }
 
-/// The stand-in module lists count adapters, DHCP on, no WINS: eleven lines in each block.
-bool serve(void* module, int count) {
-    const test::FakeConfigureFn configure = test::fakeConfigure(module);
-    if (!configure)
-        return false;
-    std::vector<IP_ADAPTER_INFO> records(static_cast<std::size_t>(count));
-    std::vector<int> next(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const unsigned net = static_cast<std::uint8_t>(i);
-        IP_ADAPTER_INFO& r = records[static_cast<std::size_t>(i)];
-        std::snprintf(r.Description, sizeof r.Description, "eth%d - Intel Corporation 82540EM Gigabit", i);
-        r.AddressLength = 6;
-        const std::uint8_t mac[6] = {0x52, 0x54, 0x00, 0x12, 0x34, static_cast<std::uint8_t>(i)};
-        std::memcpy(r.Address, mac, sizeof mac);
-        std::snprintf(r.IpAddressList.IpAddress.String, 16, "192.168.%u.20", net);
-        std::strcpy(r.IpAddressList.IpMask.String, "255.255.255.0");
-        std::snprintf(r.GatewayList.IpAddress.String, 16, "192.168.%u.1", net);
-        r.DhcpEnabled = 1;
-        std::snprintf(r.DhcpServer.IpAddress.String, 16, "192.168.%u.1", net);
-        r.LeaseObtained = 1273741507;
-        next[static_cast<std::size_t>(i)] = i + 1 < count ? i + 1 : -1;
-    }
-    configure(records.data(), next.data(), count, platform::NoError);
-    return true;
-}
-
 /// The time one run of step takes, in seconds.
 double timed(const std::function<void()>& step) {
     LARGE_INTEGER frequency, start, end;
@@ -104,7 +78,7 @@ int main(int argc, char** argv) {
     TForm3 form(services, {[](HWND, UINT_PTR id, UINT) { return id; }, [](HWND, UINT_PTR) { return TRUE; }});
     ShowWindow(form.Handle(), SW_SHOWNORMAL);
     pump();
-    if (!serve(form.ScanState.IpHelperModule, Adapters)) {
+    if (!test::fakeServeAdapters(form.ScanState.IpHelperModule, Adapters)) {
         std::fprintf(stderr, "the stand-in IP Helper module %s could not be loaded\n", FAKE_MODULE);
         return 1;
     }
