@@ -45,6 +45,21 @@ std::string field(const std::string& output, const std::string& key) {
     return output.substr(begin, output.find('\n', begin) - begin);
 }
 
+// What a child printed on the pipe whose reading end is given (closed here), and how the child ended.
+struct Finished {
+    std::string output;
+    int status = 0;
+};
+Finished readToEnd(int readEnd, pid_t child) {
+    Finished finished;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(readEnd, chunk, sizeof chunk)) > 0;)
+        finished.output.append(chunk, static_cast<std::size_t>(n));
+    ::close(readEnd);
+    ::waitpid(child, &finished.status, 0);
+    return finished;
+}
+
 // Runs program (as the user asUser when it is not root) and reads what it printed.
 Probe run(const std::string& program, uid_t asUser) {
     int out[2];
@@ -61,13 +76,7 @@ Probe run(const std::string& program, uid_t asUser) {
         ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
-        output.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const auto [output, status] = readToEnd(out[0], child);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {"<probe ended with " + std::to_string(status) + ">", {}, output};
     return {field(output, "file"), field(output, "passed"), field(output, "failure")};
@@ -331,15 +340,14 @@ TEST_F(Modules, ProgramInTheRoot) {
         ::_exit(127);
     }
     ::close(out[1]);
-    std::string output;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
-        output.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) >= 123 && WEXITSTATUS(status) <= 125)
-        GTEST_SKIP() << "cannot make a file-system tree of the test's own (status " << WEXITSTATUS(status) << ")";
+    const auto [output, status] = readToEnd(out[0], child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= 123 && WEXITSTATUS(status) <= 125) {
+        const std::string why =
+            "cannot make a file-system tree of the test's own (status " + std::to_string(WEXITSTATUS(status)) + ")";
+        if (mustRun())
+            FAIL() << "under CI the module rows must run, but " << why;
+        GTEST_SKIP() << why;
+    }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
     EXPECT_EQ(field(output, "file"), "/libiphlpapi.so");
     EXPECT_EQ(field(output, "passed"), "");
