@@ -60,6 +60,22 @@ std::string join(const std::vector<std::string>& parts, char separator) {
     return text;
 }
 
+/// The entry's addresses, dotted, in its order.
+std::vector<std::string> addressesOf(const wenlo::platform::hostent& entry) {
+    std::vector<std::string> addresses;
+    for (char** p = entry.h_addr_list; *p; ++p) {
+        std::uint32_t address;
+        std::memcpy(&address, *p, 4);
+        addresses.push_back(dotted(address));
+    }
+    return addresses;
+}
+
+/// "name|address,address,..." of an entry.
+std::string nameAndAddresses(const wenlo::platform::hostent& entry) {
+    return std::string(entry.h_name) + '|' + join(addressesOf(entry), ',');
+}
+
 /// Adds and deletes an address on b0 as fast as the kernel takes it, until stopped.
 constexpr const char* kChurn = "while :; do for i in $(seq 500); do echo 'addr add 10.9.9.9/32 dev b0'; "
                                "echo 'addr del 10.9.9.9/32 dev b0'; done | ip -batch -; done";
@@ -70,7 +86,6 @@ std::string lookUpBoth() {
     for (std::uint32_t address : wenlo::rtnl::HostAddresses())
         fromKernel.push_back(dotted(address));
 
-    std::vector<std::string> fromLookup;
     char name[256];
     if (wenlo::platform::gethostname(name, sizeof name) != 0)
         return "gethostname failed";
@@ -79,12 +94,7 @@ std::string lookUpBoth() {
         return "gethostbyname gave null";
     if (entry->h_addrtype != AF_INET || entry->h_length != 4)
         return "gethostbyname gave a non-IPv4 entry";
-    for (char** p = entry->h_addr_list; *p; ++p) {
-        std::uint32_t address;
-        std::memcpy(&address, *p, 4);
-        fromLookup.push_back(dotted(address));
-    }
-    return join(fromKernel, ',') + '|' + join(fromLookup, ',');
+    return join(fromKernel, ',') + '|' + join(addressesOf(*entry), ',');
 }
 
 } // namespace
@@ -335,13 +345,7 @@ TEST(HostLookup, EmptyHostName) {
                 const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname("");
                 if (!entry)
                     return "gethostbyname(\"\") gave null";
-                std::vector<std::string> addresses;
-                for (char** p = entry->h_addr_list; *p; ++p) {
-                    std::uint32_t address;
-                    std::memcpy(&address, *p, 4);
-                    addresses.push_back(dotted(address));
-                }
-                return std::string(entry->h_name) + '|' + join(addresses, ',');
+                return nameAndAddresses(*entry);
             });
         EXPECT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.output, row.hostName + "|10.0.1.2");
@@ -365,13 +369,7 @@ TEST(HostLookup, NameChangedAfterReading) {
             const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname(name);
             if (!entry)
                 return std::string("gethostbyname(\"") + name + "\") gave null";
-            std::vector<std::string> addresses;
-            for (char** p = entry->h_addr_list; *p; ++p) {
-                std::uint32_t address;
-                std::memcpy(&address, *p, 4);
-                addresses.push_back(dotted(address));
-            }
-            return std::string(entry->h_name) + '|' + join(addresses, ',');
+            return nameAndAddresses(*entry);
         });
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.output, "alpha-host|10.0.1.2");
