@@ -9,6 +9,16 @@
 
 namespace wenlo::win32 {
 
+/// IAccessible's interface id (the import library's IID_IAccessible names a symbol of oleacc.dll), and those
+/// of the standard object's other interfaces, which the answer passes through.
+inline constexpr GUID AccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+inline constexpr GUID EnumVariantId = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID OleWindowId = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID ServiceProviderId = {
+    0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+/// EVENT_OBJECT_LIVEREGIONCHANGED, raised for a line that is a live region when it changed.
+inline constexpr DWORD EventLiveRegionChanged = 0x8019;
+
 struct AccessibleFacts {
     long role = 0;                ///< ROLE_SYSTEM_...; 0: the class's own
     std::string name;             ///< empty: the class's own (the window text)

@@ -20,12 +20,7 @@ using namespace wenlo::test;
 
 namespace {
 
-constexpr GUID kAccessibleId = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr GUID kEnumVariantId = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kOleWindowId = {0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kServiceProviderId = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
 constexpr GUID kUnknownId = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr DWORD EventLiveRegionChanged = 0x8019;
 
 struct Com {
     Com() { CoInitialize(nullptr); }
@@ -53,7 +48,7 @@ std::string nameOf(IAccessible* a) {
 
 IAccessible* accessibleOf(HWND w) {
     IAccessible* a = nullptr;
-    AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT), kAccessibleId, reinterpret_cast<void**>(&a));
+    AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT), win32::AccessibleId, reinterpret_cast<void**>(&a));
     return a;
 }
 
@@ -68,7 +63,7 @@ void pump() {
 std::vector<HWND> liveChanges;
 
 void CALLBACK onLiveRegion(HWINEVENTHOOK, DWORD event, HWND w, LONG object, LONG child, DWORD, DWORD) {
-    if (event == EventLiveRegionChanged && object == OBJID_CLIENT && child == CHILDID_SELF)
+    if (event == win32::EventLiveRegionChanged && object == OBJID_CLIENT && child == CHILDID_SELF)
         liveChanges.push_back(w);
 }
 
@@ -86,12 +81,13 @@ TEST(Win32Accessible, TheWindowsObjectsPassTheSystemObjectsOtherInterfacesThroug
         IAccessible* ours = accessibleOf(w);
         ASSERT_NE(ours, nullptr);
         IAccessible* system = nullptr;
-        ASSERT_EQ(CreateStdAccessibleObject(w, OBJID_CLIENT, kAccessibleId, reinterpret_cast<void**>(&system)), S_OK);
+        ASSERT_EQ(CreateStdAccessibleObject(w, OBJID_CLIENT, win32::AccessibleId, reinterpret_cast<void**>(&system)),
+                  S_OK);
         const std::string name = nameOf(ours);
         IUnknown* identity = nullptr;
         ASSERT_EQ(ours->QueryInterface(kUnknownId, reinterpret_cast<void**>(&identity)), S_OK);
         int passed = 0;
-        for (const GUID* iid : {&kEnumVariantId, &kOleWindowId, &kServiceProviderId}) {
+        for (const GUID* iid : {&win32::EnumVariantId, &win32::OleWindowId, &win32::ServiceProviderId}) {
             IUnknown* theirs = nullptr;
             IUnknown* mine = nullptr;
             const bool systemHas = SUCCEEDED(system->QueryInterface(*iid, reinterpret_cast<void**>(&theirs)));
@@ -109,10 +105,10 @@ TEST(Win32Accessible, TheWindowsObjectsPassTheSystemObjectsOtherInterfacesThroug
             if (back)
                 back->Release();
             IAccessible* again = nullptr;
-            ASSERT_EQ(mine->QueryInterface(kAccessibleId, reinterpret_cast<void**>(&again)), S_OK);
+            ASSERT_EQ(mine->QueryInterface(win32::AccessibleId, reinterpret_cast<void**>(&again)), S_OK);
             EXPECT_EQ(nameOf(again), name);
             again->Release();
-            if (*iid == kOleWindowId) {
+            if (*iid == win32::OleWindowId) {
                 HWND shown = nullptr;
                 EXPECT_EQ(static_cast<IOleWindow*>(static_cast<void*>(mine))->GetWindow(&shown), S_OK);
                 EXPECT_EQ(shown, w);
@@ -159,8 +155,8 @@ TEST(Win32Accessible, AChangedLineIsAnnouncedWhereverTheFocusIs) {
     form.ScanState.BeepOn = false;
     HWND line = form.Label4->Handle(), comment = form.Label5->Handle();
     liveChanges.clear();
-    HWINEVENTHOOK hook = SetWinEventHook(EventLiveRegionChanged, EventLiveRegionChanged, nullptr, onLiveRegion,
-                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = SetWinEventHook(win32::EventLiveRegionChanged, win32::EventLiveRegionChanged, nullptr,
+                                         onLiveRegion, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     SetFocus(form.BitBtn1->Handle());
     const auto changes = [] {
