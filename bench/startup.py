@@ -54,16 +54,15 @@ def cpu_ns(pid):
     return total
 
 
-def run_once(program, title, env):
-    """CPU seconds (user + system) and peak memory (KiB) of one start of program until its window is up."""
+def run_once(command, title, env, patience=60):
+    """CPU seconds (user + system) and peak memory (KiB) of one start of command until its window is up."""
     log = tempfile.TemporaryFile()
-    proc = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=log)
-    deadline = time.monotonic() + 60
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+    deadline = time.monotonic() + patience
     while not mapped(env["DISPLAY"], title):
         if proc.poll() is not None or time.monotonic() > deadline:
             log.seek(0)
-            raise SystemExit(f"{program}: no window named {title!r} (exit status {proc.returncode}):\n"
+            raise SystemExit(f"{command[-1]}: no window named {title!r} (exit status {proc.returncode}):\n"
                              + log.read().decode(errors="replace"))
         time.sleep(0.01)
     last, still = cpu_ns(proc.pid), 0
@@ -75,7 +74,30 @@ def run_once(program, title, env):
     proc.send_signal(signal.SIGTERM)
     _, _, usage = os.wait4(proc.pid, 0)
     proc.returncode = 0
+    # Until the window is gone, the next start could find it.
+    while mapped(env["DISPLAY"], title):
+        time.sleep(0.01)
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def run_pairs(bare, program, env, pairs, patience=60):
+    """Starts the bare window ("Bare22") and the program ("Wenlo1") by turns, after one warming start of
+    each, and prints each pair. Returns the processor times (s) and peak memories (KiB) of each, in order."""
+    run_once(bare, "Bare22", env, patience)  # warms the file cache for both
+    run_once(program, "Wenlo1", env, patience)
+    bare_cpu, ours_cpu, bare_mem, ours_mem = [], [], [], []
+    print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
+          f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
+    for i in range(pairs):
+        b_cpu, b_mem = run_once(bare, "Bare22", env, patience)
+        o_cpu, o_mem = run_once(program, "Wenlo1", env, patience)
+        bare_cpu.append(b_cpu)
+        ours_cpu.append(o_cpu)
+        bare_mem.append(b_mem)
+        ours_mem.append(o_mem)
+        print(f"{i + 1:>4} {b_cpu * 1e3:>11.1f} {o_cpu * 1e3:>11.1f} {o_cpu / b_cpu:>6.3f} "
+              f"{b_mem:>9} {o_mem:>9} {o_mem / b_mem:>6.3f}", flush=True)
+    return bare_cpu, ours_cpu, bare_mem, ours_mem
 
 
 def main():
@@ -93,18 +115,9 @@ def main():
             # A fixed world for both: the same display, locale and run-time folder, no session bus.
             env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "LC_ALL": "C.UTF-8", "HOME": runtime,
                    "XDG_RUNTIME_DIR": runtime}
-            run_once(bare, "Bare22", env)  # warms the file cache for both
-            run_once(program, "Wenlo1", env)
-            cpu_ratios, mem_ratios = [], []
-            print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
-                  f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
-            for i in range(pairs):
-                b_cpu, b_mem = run_once(bare, "Bare22", env)
-                o_cpu, o_mem = run_once(program, "Wenlo1", env)
-                cpu_ratios.append(o_cpu / b_cpu)
-                mem_ratios.append(o_mem / b_mem)
-                print(f"{i + 1:>4} {b_cpu * 1e3:>11.1f} {o_cpu * 1e3:>11.1f} {cpu_ratios[-1]:>6.3f} "
-                      f"{b_mem:>9} {o_mem:>9} {mem_ratios[-1]:>6.3f}", flush=True)
+            bare_cpu, ours_cpu, bare_mem, ours_mem = run_pairs([bare], [program], env, pairs)
+            cpu_ratios = [o / b for o, b in zip(ours_cpu, bare_cpu)]
+            mem_ratios = [o / b for o, b in zip(ours_mem, bare_mem)]
     finally:
         server.terminate()
         server.wait()

@@ -13,41 +13,14 @@ each pair, the medians of the ratios program / bare window and the quartiles of 
 time (wine now and then spends some 70-90 ms more on a start of either). Goal: at most 1.2 in processor time.
 """
 import os
-import signal
 import statistics
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import cpu_ns, mapped  # noqa: E402
+from startup import run_pairs  # noqa: E402
 
 GOAL = 1.2
 WINE = os.environ.get("WENLO_WINE", "/usr/lib/wine/wine64")
-
-
-def run_once(program, title, env):
-    """CPU seconds (user + system) and peak memory (KiB) of one start of program until its window is up."""
-    proc = subprocess.Popen([WINE, program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 120
-    while not mapped(env["DISPLAY"], title):
-        if proc.poll() is not None or time.monotonic() > deadline:
-            raise SystemExit(f"{program}: no window named {title!r} (exit status {proc.returncode})")
-        time.sleep(0.01)
-    last, still = cpu_ns(proc.pid), 0
-    while still < 3:
-        time.sleep(0.05)
-        now = cpu_ns(proc.pid)
-        still = still + 1 if now == last else 0
-        last = now
-    proc.send_signal(signal.SIGTERM)
-    _, _, usage = os.wait4(proc.pid, 0)
-    proc.returncode = 0
-    # Until the window is gone, the next start could find it.
-    while mapped(env["DISPLAY"], title):
-        time.sleep(0.01)
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def main():
@@ -62,20 +35,9 @@ def main():
         if name not in os.environ:
             raise SystemExit(f"{name} is not set: run this inside scripts/wine-session.sh")
     env = dict(os.environ)
-    run_once(bare, "Bare22", env)  # warms the file cache and wine's own start for both
-    run_once(program, "Wenlo1", env)
-    cpu_ratios, mem_ratios, bare_cpu, ours_cpu = [], [], [], []
-    print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
-          f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
-    for i in range(pairs):
-        b_cpu, b_mem = run_once(bare, "Bare22", env)
-        o_cpu, o_mem = run_once(program, "Wenlo1", env)
-        bare_cpu.append(b_cpu)
-        ours_cpu.append(o_cpu)
-        cpu_ratios.append(o_cpu / b_cpu)
-        mem_ratios.append(o_mem / b_mem)
-        print(f"{i + 1:>4} {b_cpu * 1e3:>11.1f} {o_cpu * 1e3:>11.1f} {cpu_ratios[-1]:>6.3f} "
-              f"{b_mem:>9} {o_mem:>9} {mem_ratios[-1]:>6.3f}", flush=True)
+    bare_cpu, ours_cpu, bare_mem, ours_mem = run_pairs([WINE, bare], [WINE, program], env, pairs, patience=120)
+    cpu_ratios = [o / b for o, b in zip(ours_cpu, bare_cpu)]
+    mem_ratios = [o / b for o, b in zip(ours_mem, bare_mem)]
     cpu, mem = statistics.median(cpu_ratios), statistics.median(mem_ratios)
     q = statistics.quantiles(cpu_ratios, n=4)
     print(f"median ratio over {pairs} pairs: CPU {cpu:.3f} (quartiles {q[0]:.3f} .. {q[2]:.3f}), "
