@@ -164,6 +164,12 @@ private slots:
         for (const QSize& size : icon.availableSizes()) {
             const QImage picture = icon.pixmap(size).toImage();
             QCOMPARE(picture.size(), size);
+            // The rendered icon file of that size, as Qt's own reader reads it, pixel for pixel (both as
+            // pictures of the display, which keep their pixels premultiplied).
+            const QImage file(
+                QStringLiteral(WENLO_ICON_FOLDERS "/%1x%1/apps/io.github.wenlo.Wenlo.png").arg(size.width()));
+            QCOMPARE(file.size(), size);
+            QCOMPARE(picture, QPixmap::fromImage(file).toImage());
             // Drawn, not blank: some pixels are opaque and some transparent (the round icon's corners).
             QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
             QCOMPARE(picture.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);

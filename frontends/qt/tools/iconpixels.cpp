@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
         text += ",\n};\n";
         list += "    {" + std::to_string(side) + ", " + name + "},\n";
     }
-    text += "\nstruct Picture {\n    int side;\n    const std::uint32_t* pixels; ///< side x side words, row by row\n};\n\n"
-            "inline constexpr Picture Pictures[] = {\n" +
-            list + "};\n\n} // namespace wenlo::windowicon\n";
+    text +=
+        "\nstruct Picture {\n    int side;\n    const std::uint32_t* pixels; ///< side x side words, row by row\n};\n\n"
+        "inline constexpr Picture Pictures[] = {\n" +
+        list + "};\n\n} // namespace wenlo::windowicon\n";
     std::FILE* out = std::fopen(argv[1], "wb");
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
