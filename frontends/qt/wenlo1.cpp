@@ -14,7 +14,9 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPalette>
@@ -87,6 +89,23 @@ template <> TCheckBox* Make<TCheckBox>(const layout::Control& c, QWidget* parent
     box->setText(CaptionOf(c));
     return box;
 }
+
+// Qt lays out an empty text in the application's font whenever it makes a text box (the log) or a label that
+// takes the focus, before the control's own font applies. While the window's controls are made, the window's
+// font stands in as the application's, so that no face is loaded for a font that the window never shows;
+// the application's font is put back after.
+class WindowFontAsApplicationFont {
+public:
+    explicit WindowFontAsApplicationFont(const QFont& windowFont) : applicationFont_(QGuiApplication::font()) {
+        QGuiApplication::setFont(windowFont);
+    }
+    ~WindowFontAsApplicationFont() { QGuiApplication::setFont(applicationFont_); }
+    WindowFontAsApplicationFont(const WindowFontAsApplicationFont&) = delete;
+    WindowFontAsApplicationFont& operator=(const WindowFontAsApplicationFont&) = delete;
+
+private:
+    const QFont applicationFont_;
+};
 
 // The window as a screen reader should meet it: a frame named by its caption, not an unnamed filler.
 QAccessibleInterface* WindowAccessibleFactory(const QString&, QObject* object) {
@@ -182,6 +201,7 @@ void TForm3::ApplyLayout() {
     // Smaller, the window would cut its controls off.
     setMinimumSize(size());
 
+    const WindowFontAsApplicationFont makingControls(font());
     for (const layout::Control& c : layout::Controls()) {
         QWidget* w = CreateControl(c, Control(c.parent));
         w->setObjectName(QString::fromLatin1(ControlName(c.id)));
@@ -224,6 +244,10 @@ void TForm3::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         ApplyColours();
+    // Once set by the program, the application's font no longer follows the desktop's by itself (what the
+    // window's controls were made with); menus and message boxes take the desktop's new font from here.
+    if (event->type() == QEvent::ThemeChange)
+        QGuiApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 void TForm3::keyPressEvent(QKeyEvent* event) {

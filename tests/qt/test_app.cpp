@@ -209,6 +209,20 @@ private slots:
         QCOMPARE(named, 22);
     }
 
+    void applicationFontStaysTheDesktops() {
+        // Making the window leaves the application's font (menus, message boxes) as it found it...
+        form.reset();
+        const QFont desktops = QGuiApplication::font();
+        openForm();
+        QCOMPARE(QGuiApplication::font(), desktops);
+        QVERIFY(QGuiApplication::font() != form->font());
+        // ...and when the desktop's theme changes, the application takes the desktop's font again.
+        QGuiApplication::setFont(form->font());
+        QEvent themeChange(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(form.get(), &themeChange);
+        QCOMPARE(QGuiApplication::font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    }
+
     void tabOrder() {
         const auto chain = [this] {
             QStringList names;
