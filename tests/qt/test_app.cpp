@@ -1,6 +1,7 @@
 #include "frontends/qt/application.h"
 #include "fixtures/form_fixture.h"
 #include "frontends/qt/desktop.h"
+#include "frontends/qt/pictures.h"
 
 #include <QAccessible>
 #include <QEventLoop>
@@ -18,6 +19,15 @@
 
 using namespace wenlo;
 using namespace wenlo::test;
+
+namespace xpm {
+#include "frontends/qt/resources/about.xpm"
+#include "frontends/qt/resources/aboutok.xpm"
+#include "frontends/qt/resources/ok20.xpm"
+#include "frontends/qt/resources/options.xpm"
+#include "frontends/qt/resources/start.xpm"
+#include "frontends/qt/resources/wenlo.xpm"
+} // namespace xpm
 
 namespace {
 int px(int layoutPixels) {
@@ -207,6 +217,25 @@ private slots:
         for (QObject* o : form->findChildren<QObject*>())
             named += o->objectName().isEmpty() || o->objectName().startsWith("qt_") ? 0 : 1;
         QCOMPARE(named, 22);
+    }
+
+    void picturesReadAsQtReadsThem_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<const char* const*>("picture");
+        QTest::newRow("about") << QByteArray("about") << static_cast<const char* const*>(xpm::about);
+        QTest::newRow("aboutok") << QByteArray("aboutok") << static_cast<const char* const*>(xpm::aboutok);
+        QTest::newRow("ok20") << QByteArray("ok20") << static_cast<const char* const*>(xpm::ok20);
+        QTest::newRow("options") << QByteArray("options") << static_cast<const char* const*>(xpm::options);
+        QTest::newRow("start") << QByteArray("start") << static_cast<const char* const*>(xpm::start);
+        QTest::newRow("wenlo") << QByteArray("wenlo") << static_cast<const char* const*>(xpm::wenlo);
+    }
+    void picturesReadAsQtReadsThem() {
+        // The window reads its buttons' pictures itself; every pixel as Qt's XPM reader gives it.
+        QFETCH(QByteArray, key);
+        QFETCH(const char* const*, picture);
+        const QImage ours = Picture(key.constData()).toImage();
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours, QPixmap(picture).toImage());
     }
 
     void applicationFontStaysTheDesktops() {
