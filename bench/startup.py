@@ -4,12 +4,14 @@
     bench/startup.py [BUILD_DIR] [PAIRS]      (default: build, 30 pairs)
 
 Starts a private X server (Xvfb) and runs, pair by pair, the bare window (bench/bench_bare_window: a Qt
-window of the same size with 22 labels) and the program (bin/wenlo), each as a fresh process. A run ends
+window of the same size with 22 labels) and the program (bin/wenlo), each as a fresh process; then, the same
+way, the program against stock Qt widgets of the layout's kinds, typefaces and places without the program's
+own work (bench/bench_bare_kinds_window), which shows how much of the difference is the program's own. A run ends
 when its window is mapped (xwininfo) and the process then stays idle for 150 ms (its threads' run times in
 /proc/PID/task/*/schedstat stop growing); the process is then stopped with SIGTERM and reaped with wait4,
 whose resource usage, as /usr/bin/time reports it, gives the CPU time of all its threads (user + system)
 and its peak resident memory. Prints each pair and the medians of the ratios program / bare window.
-Goal: at most 1.05 for both.
+Goal: at most 1.05 for both against the 22 labels.
 """
 import os
 import signal
@@ -80,16 +82,17 @@ def run_once(command, title, env, patience=60):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def run_pairs(bare, program, env, pairs, patience=60):
-    """Starts the bare window ("Bare22") and the program ("Wenlo1") by turns, after one warming start of
-    each, and prints each pair. Returns the processor times (s) and peak memories (KiB) of each, in order."""
-    run_once(bare, "Bare22", env, patience)  # warms the file cache for both
+def run_pairs(bare, program, env, pairs, patience=60, bare_title="Bare22"):
+    """Starts the bare window (titled bare_title) and the program ("Wenlo1") by turns, after one warming
+    start of each, and prints each pair. Returns the processor times (s) and peak memories (KiB) of each, in
+    order."""
+    run_once(bare, bare_title, env, patience)  # warms the file cache for both
     run_once(program, "Wenlo1", env, patience)
     bare_cpu, ours_cpu, bare_mem, ours_mem = [], [], [], []
     print(f"{'pair':>4} {'bare CPU ms':>11} {'ours CPU ms':>11} {'ratio':>6} "
           f"{'bare KiB':>9} {'ours KiB':>9} {'ratio':>6}")
     for i in range(pairs):
-        b_cpu, b_mem = run_once(bare, "Bare22", env, patience)
+        b_cpu, b_mem = run_once(bare, bare_title, env, patience)
         o_cpu, o_mem = run_once(program, "Wenlo1", env, patience)
         bare_cpu.append(b_cpu)
         ours_cpu.append(o_cpu)
@@ -100,14 +103,27 @@ def run_pairs(bare, program, env, pairs, patience=60):
     return bare_cpu, ours_cpu, bare_mem, ours_mem
 
 
+def summary(name, bare_cpu, ours_cpu, bare_mem, ours_mem):
+    cpu_ratios = [o / b for o, b in zip(ours_cpu, bare_cpu)]
+    mem_ratios = [o / b for o, b in zip(ours_mem, bare_mem)]
+    cpu, mem = statistics.median(cpu_ratios), statistics.median(mem_ratios)
+    quartiles = statistics.quantiles(cpu_ratios, n=4)
+    print(f"against {name}, median ratio over {len(cpu_ratios)} pairs: CPU {cpu:.3f} (quartiles "
+          f"{quartiles[0]:.3f} .. {quartiles[2]:.3f}), peak memory {mem:.3f}; medians: CPU "
+          f"{statistics.median(bare_cpu) * 1e3:.1f} / {statistics.median(ours_cpu) * 1e3:.1f} ms, memory "
+          f"{statistics.median(bare_mem)} / {statistics.median(ours_mem)} KiB", flush=True)
+    return cpu, mem
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     program = os.path.join(build, "bin", "wenlo")
     bare = os.path.join(build, "bench", "bench_bare_window")
-    for p in (program, bare):
+    kinds = os.path.join(build, "bench", "bench_bare_kinds_window")
+    for p in (program, bare, kinds):
         if not os.access(p, os.X_OK):
-            raise SystemExit(f"{p} is missing: build the targets wenlo and bench_bare_window")
+            raise SystemExit(f"{p} is missing: build the target bench_startup")
     server, display = start_x_server()
     try:
         with tempfile.TemporaryDirectory() as runtime:
@@ -115,16 +131,16 @@ def main():
             # A fixed world for both: the same display, locale and run-time folder, no session bus.
             env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "LC_ALL": "C.UTF-8", "HOME": runtime,
                    "XDG_RUNTIME_DIR": runtime}
-            bare_cpu, ours_cpu, bare_mem, ours_mem = run_pairs([bare], [program], env, pairs)
-            cpu_ratios = [o / b for o, b in zip(ours_cpu, bare_cpu)]
-            mem_ratios = [o / b for o, b in zip(ours_mem, bare_mem)]
+            print("The program against the bare window of 22 labels (the goal):")
+            cpu, mem = summary("22 labels", *run_pairs([bare], [program], env, pairs))
+            print("The program against stock widgets of the layout's kinds, typefaces and places:")
+            summary("stock widgets of the layout", *run_pairs([kinds], [program], env, pairs,
+                                                              bare_title="BareKinds"))
     finally:
         server.terminate()
         server.wait()
-    cpu, mem = statistics.median(cpu_ratios), statistics.median(mem_ratios)
-    print(f"median ratio over {pairs} pairs: CPU {cpu:.3f}, peak memory {mem:.3f} (goal: at most {GOAL})")
-    print(f"CPU ratio quartiles: {statistics.quantiles(cpu_ratios, n=4)[0]:.3f} .. "
-          f"{statistics.quantiles(cpu_ratios, n=4)[2]:.3f}")
+    print(f"goal: at most {GOAL} against the 22 labels in both: "
+          f"{'met' if cpu <= GOAL and mem <= GOAL else 'not met'}")
     return 0 if cpu <= GOAL and mem <= GOAL else 1
 
 
