@@ -2,6 +2,7 @@
 """Start-up as a user feels it: the whole process, from exec until its window is mapped and painted.
 
     bench/startup.py [BUILD_DIR] [PAIRS]      (default: build, 30 pairs)
+    bench/startup.py --instructions [BUILD_DIR]
 
 Starts a private X server (Xvfb) and runs, pair by pair, the bare window (bench/bench_bare_window: a Qt
 window of the same size with 22 labels) and the program (bin/wenlo), each as a fresh process; then, the same
@@ -12,6 +13,9 @@ when its window is mapped (xwininfo) and the process then stays idle for 150 ms 
 whose resource usage, as /usr/bin/time reports it, gives the CPU time of all its threads (user + system)
 and its peak resident memory. Prints each pair and the medians of the ratios program / bare window.
 Goal: at most 1.05 for both against the 22 labels.
+
+With --instructions, each of the three is started once under valgrind's callgrind instead, which counts
+the instructions it executes until its window is up: a figure that does not change from run to run.
 """
 import os
 import signal
@@ -115,9 +119,26 @@ def summary(name, bare_cpu, ours_cpu, bare_mem, ours_mem):
     return cpu, mem
 
 
+def instructions(command, title, env):
+    """Instructions the process executes (valgrind's callgrind) from exec until its window is up and idle:
+    the same for every run, unlike processor time."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "callgrind.out")
+        run_once(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command, title, env, 300)
+        with open(out) as f:
+            for line in f:
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    return int(line.split()[1])
+    raise SystemExit(f"{command[-1]}: callgrind wrote no total")
+
+
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    args = sys.argv[1:]
+    counting = "--instructions" in args
+    if counting:
+        args.remove("--instructions")
+    build = args[0] if args else "build"
+    pairs = int(args[1]) if len(args) > 1 else 30
     program = os.path.join(build, "bin", "wenlo")
     bare = os.path.join(build, "bench", "bench_bare_window")
     kinds = os.path.join(build, "bench", "bench_bare_kinds_window")
@@ -131,6 +152,13 @@ def main():
             # A fixed world for both: the same display, locale and run-time folder, no session bus.
             env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "LC_ALL": "C.UTF-8", "HOME": runtime,
                    "XDG_RUNTIME_DIR": runtime}
+            if counting:
+                counts = {title: instructions([p], title, env)
+                          for p, title in ((bare, "Bare22"), (kinds, "BareKinds"), (program, "Wenlo1"))}
+                print(f"instructions until the window is up: 22 labels {counts['Bare22']:,}, stock widgets of "
+                      f"the layout {counts['BareKinds']:,}, the program {counts['Wenlo1']:,}; ratios "
+                      f"{counts['Wenlo1'] / counts['Bare22']:.3f} and {counts['Wenlo1'] / counts['BareKinds']:.3f}")
+                return 0
             print("The program against the bare window of 22 labels (the goal):")
             cpu, mem = summary("22 labels", *run_pairs([bare], [program], env, pairs))
             print("The program against stock widgets of the layout's kinds, typefaces and places:")
