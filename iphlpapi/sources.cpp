@@ -154,7 +154,8 @@ std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, s
     // turns out longer (files in /proc tell no size), never beyond maxBytes.
     const std::size_t expected = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, maxBytes);
     std::string text;
-    text.resize(std::max<std::size_t>(expected, std::min<std::size_t>(4096, maxBytes)));
+    // A file that tells no size (those in /proc) starts with a page's room.
+    text.resize(st.st_size > 0 ? expected : std::min<std::size_t>(4096, maxBytes));
     std::size_t used = 0;
     while (used < maxBytes) {
         // A regular file that gave all the bytes it had is at its end: no read to learn that.
