@@ -3,18 +3,15 @@
 #include "platform/modules.h"
 #include "ui/errors.h"
 
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace wenlo::win32 {
 
 namespace {
 
-// An export by name, or by its documented ordinal where the library exports it by number alone.
-template <class F> void Resolve(platform::HMODULE module, F& entry, const char* name, WORD ordinal = 0) {
-    platform::FARPROC found = platform::GetProcAddress(module, name);
-    if (!found && ordinal)
-        found = platform::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+template <class F> void Resolve(platform::HMODULE module, F& entry, const char* name) {
+    const platform::FARPROC found = platform::GetProcAddress(module, name);
     if (!found)
         throw Failure(std::string("The common controls library has no ") + name);
     entry = reinterpret_cast<F>(found);
@@ -25,9 +22,6 @@ CommonControls LoadCommonControls() {
     if (!module)
         throw Failure("The common controls library cannot be loaded");
     CommonControls c{};
-    Resolve(module, c.SetWindowSubclass, "SetWindowSubclass", 410);
-    Resolve(module, c.RemoveWindowSubclass, "RemoveWindowSubclass", 412);
-    Resolve(module, c.DefSubclassProc, "DefSubclassProc", 413);
     Resolve(module, c.ImageList_Create, "ImageList_Create");
     Resolve(module, c.ImageList_Add, "ImageList_Add");
     Resolve(module, c.ImageList_Destroy, "ImageList_Destroy");
@@ -35,20 +29,41 @@ CommonControls LoadCommonControls() {
     return c;
 }
 
-// The one subclass each window gets: the handler with its data; at WM_NCDESTROY, after the handler, the
-// subclass removes itself.
+// The one subclass each window gets: the handler with its data, and the window's procedure before it. The
+// few subclassed windows all belong to the GUI thread.
 struct Hook {
+    HWND window;
     SUBCLASSPROC handler;
     DWORD_PTR data;
+    WNDPROC original;
 };
 
-LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR ref) {
-    auto* hook = reinterpret_cast<Hook*>(ref);
-    if (message != WM_NCDESTROY)
-        return hook->handler(window, message, wParam, lParam, id, hook->data);
-    const std::unique_ptr<Hook> owned(hook);
-    const LRESULT result = hook->handler(window, message, wParam, lParam, id, hook->data);
-    Comctl().RemoveWindowSubclass(window, HookProc, id);
+std::vector<Hook>& Hooks() {
+    static std::vector<Hook> hooks;
+    return hooks;
+}
+
+const Hook* HookOf(HWND window) {
+    for (const Hook& hook : Hooks()) {
+        if (hook.window == window)
+            return &hook;
+    }
+    return nullptr;
+}
+
+// At WM_NCDESTROY, after the handler, the subclass removes itself: the window's procedure goes back to the
+// one before it, unless a later subclass (a tooltip's) is still in front of it.
+LRESULT CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Hook* hook = HookOf(window);
+    if (!hook)
+        return DefWindowProcW(window, message, wParam, lParam);
+    const Hook copy = *hook;
+    const LRESULT result = copy.handler(window, message, wParam, lParam, 1, copy.data);
+    if (message == WM_NCDESTROY) {
+        if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == HookProc)
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(copy.original));
+        std::erase_if(Hooks(), [window](const Hook& h) { return h.window == window; });
+    }
     return result;
 }
 
@@ -60,11 +75,24 @@ const CommonControls& Comctl() {
 }
 
 void Subclass(HWND window, SUBCLASSPROC handler, DWORD_PTR data) {
-    // The window's subclass owns the hook from here on; it lets go of it at WM_NCDESTROY.
-    auto hook = std::make_unique<Hook>(Hook{handler, data});
-    if (!Comctl().SetWindowSubclass(window, HookProc, 1, reinterpret_cast<DWORD_PTR>(hook.get())))
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (!current || current == HookProc)
         throw Failure("A control cannot be subclassed");
-    hook.release();
+    // An entry left by an earlier window of the same handle goes; the new one is in the table before the
+    // procedure is in place, which may be called at once.
+    std::erase_if(Hooks(), [window](const Hook& h) { return h.window == window; });
+    Hooks().push_back(Hook{window, handler, data, current});
+    if (!SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HookProc))) {
+        Hooks().pop_back();
+        throw Failure("A control cannot be subclassed");
+    }
+}
+
+LRESULT DefSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Hook* hook = HookOf(window);
+    if (!hook || !hook->original)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return CallWindowProcW(hook->original, window, message, wParam, lParam);
 }
 
 } // namespace wenlo::win32

@@ -47,7 +47,10 @@ void TControl::SetVisible(bool on) {
 void TControl::SetTextColour(bool system, std::uint32_t argb) {
     systemColour_ = system;
     colour_ = argb;
-    InvalidateRect(handle_, nullptr, TRUE);
+    // A hidden control is drawn whole when it is shown (under wine each invalidation is a round trip to its
+    // server: the window's creation sets the colour of every control).
+    if (IsWindowVisible(handle_))
+        InvalidateRect(handle_, nullptr, TRUE);
 }
 
 COLORREF TControl::TextColour() const {
@@ -173,7 +176,7 @@ LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam,
         return 0;
     if (message == WM_SETFOCUS)
         CaretToReadersPlace(memo);
-    const LRESULT result = win32::Comctl().DefSubclassProc(memo, message, wParam, lParam);
+    const LRESULT result = win32::DefSubclass(memo, message, wParam, lParam);
     if (message == WM_GETDLGCODE) {
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key && key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE))

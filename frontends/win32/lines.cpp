@@ -123,7 +123,7 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
         InvalidateRect(link, nullptr, TRUE);
         break;
     case WM_PAINT: {
-        const LRESULT painted = win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
+        const LRESULT painted = win32::DefSubclass(link, message, wParam, lParam);
         if (GetFocus() == link) {
             RECT r;
             GetClientRect(link, &r);
@@ -154,7 +154,7 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
     default:
         break;
     }
-    return win32::Comctl().DefSubclassProc(link, message, wParam, lParam);
+    return win32::DefSubclass(link, message, wParam, lParam);
 }
 
 // ---- THostLine ---------------------------------------------------------------------------------------
@@ -276,7 +276,7 @@ LRESULT CALLBACK THostLine::Proc(HWND line, UINT message, WPARAM wParam, LPARAM 
     default:
         break;
     }
-    return win32::Comctl().DefSubclassProc(line, message, wParam, lParam);
+    return win32::DefSubclass(line, message, wParam, lParam);
 }
 
 } // namespace wenlo

@@ -172,7 +172,9 @@ void TForm3::LayOut(int pixelsPerInch) {
     win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
     LineControl(HostLineControl).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
-    RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+    // Not yet shown (at the window's creation), the window is drawn whole when it is.
+    if (IsWindowVisible(handle_))
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // The window's icons in the sizes the system asks for at the resolution; the ones before go once the window
