@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +175,8 @@ bool THostLine::SetLine(const std::string& text) {
     if (tooltip_) {
         TOOLINFOA tool = Tool();
         SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        MakeTip();
     }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Handle(), OBJID_CLIENT, CHILDID_SELF);
     win32::Announce(Handle(), text);
@@ -197,18 +200,24 @@ void THostLine::UpdateStop() {
 
 void THostLine::AddTip(HWND form, int pixelsPerInch) {
     form_ = form;
+    tipPixelsPerInch_ = pixelsPerInch;
+}
+
+void THostLine::MakeTip() {
+    if (tooltip_ || !form_)
+        return;
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     win32::Comctl().InitCommonControlsEx(&classes);
-    tooltip_ =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, GetModuleHandleA(nullptr), nullptr);
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     if (!tooltip_)
         return;
     TOOLINFOA tool = Tool();
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
-    tipFont_ = win32::TooltipFont(pixelsPerInch);
+    tipFont_ = win32::TooltipFont(tipPixelsPerInch_);
     if (tipFont_)
         SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
 }
@@ -217,6 +226,7 @@ void THostLine::Refit(int pixelsPerInch) {
     // The box and the font changed together, but text does not scale exactly with them.
     if (!whole_.empty())
         Show();
+    tipPixelsPerInch_ = pixelsPerInch;
     if (tooltip_) {
         win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
         if (tipFont) {
@@ -262,6 +272,19 @@ LRESULT CALLBACK THostLine::Proc(HWND line, UINT message, WPARAM wParam, LPARAM 
         }
         break;
     }
+    case WM_MOUSEMOVE:
+        // The mouse's first move over the line makes the tooltip, which takes this move as it takes the
+        // later ones (its subclass of the line hands it those).
+        if (!self->tooltip_ && self->form_) {
+            self->MakeTip();
+            if (self->tooltip_) {
+                MSG move{line, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+                const DWORD at = GetMessagePos();
+                move.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+                SendMessageA(self->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+            }
+        }
+        break;
     case WM_DESTROY:
         win32::ForgetAnnounced(line);
         break;

@@ -45,6 +45,9 @@ public:
     /// The whole line as last set.
     const std::string& Whole() const { return whole_; }
     /// The host line's tooltip (owned by the window form), in the system's tooltip font at pixelsPerInch.
+    /// Made when it is first needed: the mouse's first move over the line (which it then shows for as
+    /// before) or the line's first change, not with the window, which then opens without the tooltip's
+    /// window, its classes and its subclass of the line.
     void AddTip(HWND form, int pixelsPerInch);
     /// After the line's font or box changed: the line fitted again, the tooltip's font for pixelsPerInch.
     void Refit(int pixelsPerInch);
@@ -55,11 +58,13 @@ private:
     static LRESULT CALLBACK Proc(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
     void Show();
     TOOLINFOA Tool();
+    void MakeTip();
 
     ControlId id_;
     std::string whole_;
     HWND form_ = nullptr;
     HWND tooltip_ = nullptr;
+    int tipPixelsPerInch_ = 0;
     win32::FontHandle tipFont_;
 };
 

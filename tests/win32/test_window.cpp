@@ -332,6 +332,35 @@ TEST_F(Win32Window, EveryControlOfTheTableAtItsPlaceInItsFontAtTheScaleInForce) 
         EXPECT_NE(shownPictures(h(id)), nullptr) << ControlName(id);
 }
 
+// The host line's tooltip is made when first needed: the mouse's first move over the line makes it and
+// it takes that move (as its subclass hands it the later ones); a new line reaches it.
+TEST_F(Win32Window, TheHostLinesTooltipIsMadeByTheFirstMoveOverTheLine) {
+    const auto tooltip = [&] {
+        TooltipSearch search{form->Handle(), nullptr};
+        EnumThreadWindows(GetCurrentThreadId(), findTooltip, reinterpret_cast<LPARAM>(&search));
+        return search.tip;
+    };
+    const auto tipText = [&](HWND tip) {
+        char text[256] = {};
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = form->Handle();
+        info.uId = reinterpret_cast<UINT_PTR>(h(HostLineControl));
+        info.lpszText = text;
+        SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+        return std::string(text);
+    };
+    EXPECT_EQ(tooltip(), nullptr) << "a tooltip before it is needed";
+    SendMessageA(h(HostLineControl), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    HWND tip = tooltip();
+    ASSERT_NE(tip, nullptr) << "no tooltip after the mouse moved over the host line";
+    EXPECT_EQ(tipText(tip), windowText(h(HostLineControl)));
+    EXPECT_GT(tooltipFontHeight(form->Handle()), 0);
+    form->SetHostLine("office-pc: 192.168.1.20");
+    EXPECT_EQ(tooltip(), tip);
+    EXPECT_EQ(tipText(tip), "office-pc: 192.168.1.20");
+}
+
 TEST_F(Win32Window, ButtonPicturesAreTransparentAndTheStripsSecondShowsWhileDisabled) {
     for (ControlId id :
          {ControlId::BitBtn1, ControlId::BitBtn2, ControlId::BitBtn3, ControlId::BitBtn4, ControlId::AboutOkBtn}) {
