@@ -257,19 +257,7 @@ public:
             reinterpret_cast<LPARAM>(&search));
         return tip;
     }
-    std::string Clipboard() override {
-        std::string text;
-        if (OpenClipboard(form->Handle())) {
-            if (HANDLE data = GetClipboardData(CF_TEXT)) {
-                if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
-                    text = chars;
-                    GlobalUnlock(data);
-                }
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
+    std::string Clipboard() override { return clipboardText<char>(form->Handle(), CF_TEXT, ""); }
     /// The control as Active Accessibility gives it to a screen reader.
     IAccessible* accessible(ControlId id) {
         IAccessible* a = nullptr;

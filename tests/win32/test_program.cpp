@@ -330,16 +330,7 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
         // Copied whole, it reaches the clipboard as UTF-16, whatever the clipboard's code page.
         SendMessageTimeoutA(program.control(ControlId::Label4), EM_SETSEL, 0, -1, SMTO_NORMAL, 30000, nullptr);
         SendMessageTimeoutA(program.control(ControlId::Label4), WM_COPY, 0, 0, SMTO_NORMAL, 30000, nullptr);
-        std::wstring copied = L"(none)";
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-                if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-                    copied = chars;
-                    GlobalUnlock(data);
-                }
-            }
-            CloseClipboard();
-        }
+        const std::wstring copied = test::clipboardText<wchar_t>(nullptr, CF_UNICODETEXT, L"(none)");
         EXPECT_EQ(copied, L"b\u00FCro-pc: 10.77.0.5");
     }
     EXPECT_EQ(windowText(program.control(ControlId::Label5)), "Probably Grey (LAN)");

@@ -148,21 +148,6 @@ void forEachPrintedPixel(HWND w, const std::function<void(COLORREF)>& visit) {
     DeleteDC(dc);
 }
 
-/// The clipboard's text as UTF-16 (CF_UNICODETEXT), or "(none)".
-std::wstring clipboardText(HWND owner) {
-    std::wstring text = L"(none)";
-    if (OpenClipboard(owner)) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = chars;
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
-    return text;
-}
-
 /// The width of the icon a window shows (WM_GETICON), 0 for none.
 int iconWidth(HWND window, WPARAM which) {
     auto* icon = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
@@ -495,7 +480,7 @@ TEST(Win32Texts, AUtf8HostNameReachesLabelLogAndReadersWhole) {
     // Copied whole, the line reaches the clipboard as UTF-16, as from any edit control.
     SendMessageA(form.Label4->Handle(), EM_SETSEL, 0, -1);
     SendMessageA(form.Label4->Handle(), WM_COPY, 0, 0);
-    EXPECT_EQ(clipboardText(form.Handle()), L"b\u00FCro-\u20AC-pc: 192.168.1.20");
+    EXPECT_EQ(clipboardText<wchar_t>(form.Handle(), CF_UNICODETEXT, L"(none)"), L"b\u00FCro-\u20AC-pc: 192.168.1.20");
 }
 
 TEST_F(Win32Window, TheLogCountsWhatTheUserSeesAndAddsAfterTypedText) {

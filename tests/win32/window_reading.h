@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace wenlo::test {
 
@@ -30,6 +31,22 @@ inline RECT placeOf(HWND w) {
     GetWindowRect(w, &r);
     MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+/// The clipboard's text in one format (CF_UNICODETEXT read as wchar_t, CF_TEXT as char), or `none` when the
+/// clipboard cannot be opened or holds no text in that format.
+template <class Char> std::basic_string<Char> clipboardText(HWND owner, UINT format, std::basic_string<Char> none) {
+    std::basic_string<Char> text = std::move(none);
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(format)) {
+            if (const auto* chars = static_cast<const Char*>(GlobalLock(data))) {
+                text = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
 }
 
 } // namespace wenlo::test
