@@ -7,8 +7,8 @@
 Starts a private X server (Xvfb) and runs, pair by pair, the bare window (bench/bench_bare_window: a Qt
 window of the same size with 22 labels) and the program (bin/wenlo), each as a fresh process; then, the same
 way, the program against stock Qt widgets of the layout's kinds, typefaces and places without the program's
-own work (bench/bench_bare_kinds_window), which shows how much of the difference is the program's own. A run ends
-when its window is mapped (xwininfo) and the process then stays idle for 150 ms (its threads' run times in
+own work (bench/bench_bare_kinds_window), which shows how much of the difference is the program's own. A run
+ends when its window is mapped (xwininfo) and the process then stays idle for 150 ms (its threads' run times in
 /proc/PID/task/*/schedstat stop growing); the process is then stopped with SIGTERM and reaped with wait4,
 whose resource usage, as /usr/bin/time reports it, gives the CPU time of all its threads (user + system)
 and its peak resident memory. Prints each pair and the medians of the ratios program / bare window.

@@ -314,12 +314,6 @@ void TMemo::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         HideSelectionWithoutFocus();
-    if (event->type() == QEvent::FontChange && !(font().styleStrategy() & QFont::PreferNoShaping)) {
-        // Log lines are plain text: laying them out needs no shaping, which is most of an append's cost.
-        QFont plain = font();
-        plain.setStyleStrategy(QFont::StyleStrategy(plain.styleStrategy() | QFont::PreferNoShaping));
-        setFont(plain);
-    }
 }
 
 bool TMemo::event(QEvent* event) {

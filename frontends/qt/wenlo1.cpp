@@ -39,7 +39,7 @@ QFont MakeFont(const layout::Font& f) {
     font.setBold(f.bold);
     font.setUnderline(f.underline);
     // The window's texts are plain lines, drawn as the Windows form draws them: not shaped where their script
-    // does not need it (the log's lines are laid out so for speed). One setting for every control also
+    // does not need it. For the log that is most of an append's cost; one setting for every control also
     // means one loaded face per size and weight, each of which costs the start a font match.
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
