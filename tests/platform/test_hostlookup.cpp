@@ -292,17 +292,20 @@ TEST(HostLookup, KernelSourceAddress) {
                                       "ip route add default via 10.0.1.1 dev x0 metric 200",
                                       "ip route add default via 10.0.2.1 dev y0 metric 100"},
          Want::Peer, ""},
+        // The kernel picks one leg of a multipath route by a hash of the flow; the weights make it, most
+        // likely, the second one.
         {"multipath default",
          vethPair("x", 10) + vethPair("y", 20) +
-             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
-                                      "ip route add default nexthop via 10.0.1.1 dev x0 nexthop via 10.0.2.1 dev y0"},
+             std::vector<std::string>{
+                 "ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                 "ip route add default nexthop via 10.0.1.1 dev x0 weight 1 nexthop via 10.0.2.1 dev y0 weight 255"},
          Want::Peer, ""},
-        {"nexthop object",
+        {"nexthop group object",
          noCompat + vethPair("x", 10) + vethPair("y", 20) +
              std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
-                                      "ip route add default via 10.0.1.1 dev x0 metric 100",
-                                      "ip nexthop add id 7 via 10.0.2.1 dev y0",
-                                      "ip route add default nhid 7 metric 50"},
+                                      "ip nexthop add id 7 via 10.0.1.1 dev x0",
+                                      "ip nexthop add id 8 via 10.0.2.1 dev y0", "ip nexthop add id 9 group 7,1/8,255",
+                                      "ip route add default nhid 9"},
          Want::Peer, ""},
         {"default only in a policy table that a rule consults",
          vethPair("x", 10) + vethPair("y", 20) +
