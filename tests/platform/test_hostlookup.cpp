@@ -355,6 +355,12 @@ TEST(HostLookup, KernelSourceAddress) {
                                       "ip route add default via 192.168.1.1 dev b0 metric 100",
                                       "ip route add default via 10.0.1.1 dev a0 metric 200", "ip link set b1 down"},
          Want::DeadLink, "10.0.1.2"},
+        // A tun device has no carrier while no program holds it: a VPN client that stopped and left its routes.
+        {"full tunnel through a tun device that no program holds",
+         lan + std::vector<std::string>{"ip tuntap add dev tun0 mode tun", "ip addr add 10.8.0.2/24 dev tun0",
+                                        "ip link set tun0 up", "ip route add 0.0.0.0/1 via 10.8.0.1 dev tun0",
+                                        "ip route add 128.0.0.0/1 via 10.8.0.1 dev tun0"},
+         Want::DeadLink, "192.168.1.50"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
