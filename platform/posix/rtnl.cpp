@@ -694,6 +694,12 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot, const Ro
             interfaces.push_back(link.index);
     }
     std::sort(interfaces.begin(), interfaces.end());
+    // The kernel's own choice of source goes first, unless it leaves through a link that is down or has
+    // no carrier (the kernel still uses such a route unless ignore_routes_with_linkdown is set): the
+    // working link's address is then the more useful answer.
+    const bool kernelChoiceUsable = kernelChoice && kernelChoice->type == RTN_UNICAST &&
+                                    kernelChoice->preferredSource != 0 &&
+                                    std::binary_search(interfaces.begin(), interfaces.end(), kernelChoice->oif);
 
     // The preferred default route counts only when it leaves through an interface listed here.
     std::vector<Route> usable;
@@ -715,12 +721,7 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot, const Ro
     // A link-local address is what an interface has when nothing configured it; any other goes first.
     std::stable_partition(result.begin(), result.end(),
                           [](std::uint32_t address) { return (ntohl(address) & 0xFFFF0000u) != 0xA9FE0000u; });
-
-    // The kernel's own choice of source goes first, unless it leaves through a link that is down or has
-    // no carrier (the kernel still uses such a route unless ignore_routes_with_linkdown is set): the
-    // working link's address is then the more useful answer.
-    if (kernelChoice && kernelChoice->type == RTN_UNICAST && kernelChoice->preferredSource != 0 &&
-        std::binary_search(interfaces.begin(), interfaces.end(), kernelChoice->oif)) {
+    if (kernelChoiceUsable) {
         std::erase(result, kernelChoice->preferredSource);
         result.insert(result.begin(), kernelChoice->preferredSource);
     }

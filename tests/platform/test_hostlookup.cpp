@@ -335,9 +335,10 @@ TEST(HostLookup, KernelSourceAddress) {
                                       "ip route add 0.0.0.0/1 via 10.8.0.1 dev t0",
                                       "ip route add 128.0.0.0/1 via 10.8.0.1 dev t0"},
          Want::Peer, ""},
+        // The tunnel made first here, on a lower interface index than the LAN's.
         {"WireGuard's rules",
-         lan + tunnel +
-             std::vector<std::string>{"ip route add default dev t0 table 51820",
+         vethPair("w", 4) + lan +
+             std::vector<std::string>{"ip addr add 10.66.0.2/24 dev w0", "ip route add default dev w0 table 51820",
                                       "ip rule add not fwmark 0xca6c table 51820",
                                       "ip rule add table main suppress_prefixlength 0"},
          Want::Peer, ""},
