@@ -384,6 +384,7 @@ TEST(HostLookup, KernelSourceAddress) {
             break;
         case Want::NoRoute:
             EXPECT_TRUE(peer.empty());
+            EXPECT_NE(parts[2].find("unreachable"), std::string::npos);
             EXPECT_EQ(own[0], row.shown);
             break;
         case Want::DeadLink:
