@@ -32,20 +32,16 @@ std::uint64_t ForksSoFar() {
     return forks.load();
 }
 
-class Machine : public ModuleClock {
-public:
-    ClockReading Read() const override {
-        ClockReading reading;
-        timespec real{}, mono{};
-        clock_gettime(CLOCK_REALTIME, &real);
-        clock_gettime(CLOCK_MONOTONIC, &mono);
-        reading.steady = std::chrono::steady_clock::now();
-        reading.wallAhead =
-            std::chrono::seconds(real.tv_sec - mono.tv_sec) + std::chrono::nanoseconds(real.tv_nsec - mono.tv_nsec);
-        return reading;
-    }
-    Clocks StampClocks() const override { return Clocks::Now(); }
-};
+ClockReading MachineReading() {
+    ClockReading reading;
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    reading.steady = std::chrono::steady_clock::now();
+    reading.wallAhead =
+        std::chrono::seconds(real.tv_sec - mono.tv_sec) + std::chrono::nanoseconds(real.tv_nsec - mono.tv_nsec);
+    return reading;
+}
 
 /// The calling thread's network namespace ("net:[<inode>]"); empty when /proc cannot tell. The name is
 /// enough: a namespace's inode is not given to another while the slot's sockets keep the namespace alive.
@@ -79,12 +75,7 @@ bool StillServes(const ClockReading& then, const ClockReading& now) {
 
 } // namespace
 
-const ModuleClock& MachineClock() {
-    static const Machine machine;
-    return machine;
-}
-
-KernelStates::KernelStates(const ModuleClock& clock) : clock_(clock) {
+KernelStates::KernelStates(const ModuleClock* clock) : clock_(clock) {
     ForksSoFar();
 }
 
@@ -103,7 +94,7 @@ std::optional<KernelState> KernelStates::Acquire(int* error) {
     if (slot && (!known || Inherited(*slot) || slot->netns != netns))
         Discard(std::move(slot));
 
-    const ClockReading now = clock_.Read();
+    const ClockReading now = clock_ ? clock_->Read() : MachineReading();
     std::optional<KernelState> state;
     if (slot && slot->kept) {
         state = std::move(slot->kept);
@@ -131,7 +122,7 @@ std::optional<KernelState> KernelStates::Acquire(int* error) {
                 *error = slot->reader.Error();
             return std::nullopt; // the slot goes with its sockets
         }
-        state->clocks = clock_.StampClocks();
+        state->clocks = clock_ ? clock_->StampClocks() : Clocks::Now();
     }
     if (known) {
         std::lock_guard lock(mutex_);
@@ -151,7 +142,7 @@ namespace {
 
 KernelStates& ModuleStates() {
     // Never destroyed: a call on another thread may still be at work while the process exits.
-    static KernelStates* const states = new KernelStates(MachineClock());
+    static KernelStates* const states = new KernelStates();
     return *states;
 }
 

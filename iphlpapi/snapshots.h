@@ -19,7 +19,7 @@ struct ClockReading {
     std::chrono::nanoseconds wallAhead{0};        ///< the wall clock minus the monotonic clock (moves when it is set)
 };
 
-/// The clocks a KernelStates reads; a test gives one it can move.
+/// Clocks of a test's own for a KernelStates, which it can move.
 class ModuleClock {
 public:
     virtual ~ModuleClock() = default;
@@ -27,9 +27,6 @@ public:
     /// The clocks for the stamps of a reading of the kernel, read once it is done (Clocks::Now on the machine).
     virtual Clocks StampClocks() const = 0;
 };
-
-/// The machine's own clocks.
-const ModuleClock& MachineClock();
 
 /// The kernel's tables and the clocks read with them (an address's remaining lifetime counts from then).
 struct KernelState {
@@ -49,10 +46,13 @@ inline constexpr std::chrono::milliseconds SnapshotReuseWindow{1000};
 inline constexpr std::chrono::milliseconds WallClockStepLimit{1000};
 
 /// The kernel readings of one process, kept between a size call and the records call after it. The module
-/// has one (AcquireKernelState, KeepKernelState); a test makes its own on a clock of its own.
+/// has one (AcquireKernelState, KeepKernelState) on the machine's clocks; a test makes its own on a clock of
+/// its own.
 class KernelStates {
 public:
-    explicit KernelStates(const ModuleClock& clock);
+    /// On clock, which must outlive the object; null: the machine's clocks (read without a virtual call, which
+    /// a sanitizer's type check could not vouch for in a process out of descriptors).
+    explicit KernelStates(const ModuleClock* clock = nullptr);
     ~KernelStates();
     KernelStates(const KernelStates&) = delete;
     KernelStates& operator=(const KernelStates&) = delete;
@@ -72,7 +72,7 @@ public:
     struct Slot;
 
 private:
-    const ModuleClock& clock_;
+    const ModuleClock* clock_;
     std::mutex mutex_;
     /// The process's slot between calls. A call takes it out while it works; a call on another thread
     /// meanwhile makes a slot of its own, which stays only if the first one is not back by then.

@@ -82,7 +82,7 @@ TEST(KernelStates, KeptReadingServesUntilTheClocksMove) {
         std::string out;
         for (const auto& row : rows) {
             MovableClock clock;
-            KernelStates states(clock);
+            KernelStates states(&clock);
             auto size = states.Acquire();
             if (!size)
                 return std::string("the kernel could not be read");
@@ -113,7 +113,7 @@ TEST(KernelStates, NotServedInAnotherNetworkNamespace) {
     WENLO_NEED_NETNS();
     const NetnsResult r = runInNetns({"ip link add va type veth peer name vb"}, [] {
         MovableClock clock;
-        KernelStates states(clock);
+        KernelStates states(&clock);
         auto size = states.Acquire();
         if (!size || !hasLink(*size, "va"))
             return std::string("the first namespace was not read");
@@ -148,7 +148,7 @@ TEST(KernelStates, ForkedChildLeavesTheParentsNoticesAlone) {
                 _exit(0);
             };
             MovableClock clock;
-            KernelStates states(clock);
+            KernelStates states(&clock);
             auto size = states.Acquire();
             if (!size)
                 say("the kernel could not be read");
