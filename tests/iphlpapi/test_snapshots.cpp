@@ -78,7 +78,7 @@ TEST(KernelStates, KeptReadingServesUntilTheClocksMove) {
         {"the wall clock set an hour forward", 10ms, 3600s, false},
         {"the wall clock set an hour back", 10ms, -3600s, false},
     };
-    const NetnsResult r = runInNetns({"ip link add va type veth peer name vb"}, [&rows] {
+    const NetnsResult r = runInNetns({}, [&rows] {
         std::string out;
         for (const auto& row : rows) {
             MovableClock clock;
