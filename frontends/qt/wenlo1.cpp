@@ -18,7 +18,6 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -250,16 +249,6 @@ void TForm3::changeEvent(QEvent* event) {
         QGuiApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event) {
-    // Escape that no control took, as a dialog takes it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        FormEscape();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void TForm3::PresentForReaders() {
     for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
@@ -323,14 +312,6 @@ void TForm3::BindEvents() {
             break;
         }
     }
-}
-
-ControlId TForm3::ShownPanel() const {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (!Control(panel)->isHidden())
-            shown = panel;
-    return shown;
 }
 
 void* TForm3::NativeHandle() const {

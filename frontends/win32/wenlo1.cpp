@@ -247,11 +247,8 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PressFocused();
             return 0;
         }
-        if (id == IDCANCEL && lParam == 0) {
-            // Escape, from the dialog manager.
-            Invoke(&TFormBase::FormEscape);
-            return 0;
-        }
+        if (id == IDCANCEL && lParam == 0)
+            return 0; // Escape, from the dialog manager: each panel is left only through its own button
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const EventBinding& b : EventBindings()) {
                 if (b.event == FormEvent::Click && id == ChildId(b.control)) {
@@ -445,14 +442,6 @@ void TForm3::SetStartCaption(const char* caption) {
 
 void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
-}
-
-ControlId TForm3::ShownPanel() const {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (Control(panel)->Visible())
-            shown = panel;
-    return shown;
 }
 
 void* TForm3::NativeHandle() const {
