@@ -151,6 +151,9 @@ TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), TFormBase(
     ApplyLayout();
     PresentForReaders();
     BindEvents();
+    // Where the tab order puts the focus when the window first shows (Qt would take the first stop of the
+    // window's whole chain).
+    Control(FirstFocus())->setFocus(Qt::OtherFocusReason);
     FormCreate();
 }
 
