@@ -86,6 +86,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
+    static_cast<TLink&>(*Label7).AddTip(handle_, scale_.pixelsPerInch, MakerPageAddress);
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
@@ -171,6 +172,7 @@ void TForm3::LayOut(int pixelsPerInch) {
     const win32::FormFonts previous = std::exchange(fonts_, win32::FormFonts{});
     win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
     LineControl(HostLineControl).Refit(pixelsPerInch);
+    static_cast<TLink&>(*Label7).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
     // Not yet shown (at the window's creation), the window is drawn whole when it is.
     if (IsWindowVisible(handle_))

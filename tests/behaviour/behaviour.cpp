@@ -80,7 +80,7 @@ const std::vector<Row> TableRows = {
      .lines = {click(BitBtn1), focus(AboutOkBtn), press(Key::BackTab), focus(Label7), read(Act::FocusCue, Label7),
                read(Act::Role, Label7, "link"), read(Act::OpenedLink, Form, "", 0), press(Key::Enter),
                read(Act::OpenedLink, Form, "", 1), press(Key::Space), read(Act::OpenedLink, Form, "", 2), focus(Label7),
-               press(Key::Tab), focus(AboutOkBtn)}},
+               press(Key::Tab), focus(AboutOkBtn), read(Act::Tip, Label7, ProductMakerPage)}},
     {.name = "d. A long host name gives way to the address; both lines can be read whole and copied",
      .lines = {network(LongName, 20),
                click(BitBtn3),

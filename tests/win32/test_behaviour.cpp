@@ -228,6 +228,9 @@ public:
         return narrow(text);
     }
     std::string Tooltip(ControlId id) override {
+        // The person points at the control first.
+        SendMessageA(h(id), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        pump();
         std::string tip;
         // The tooltip windows of this thread that know the control as a tool.
         struct Search {
