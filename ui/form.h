@@ -38,8 +38,6 @@ public:
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
-    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
-    void FormEscape();
 
     /// What the core's operations reach: this window's state, services, settings and views.
     Context MakeContext();
@@ -48,8 +46,6 @@ public:
     void Pause(unsigned milliseconds) override;
 
 protected:
-    /// The panel shown now (Escape acts on it).
-    virtual ControlId ShownPanel() const = 0;
     /// The window's native handle, which owns what the system's handler shows for the link; or null.
     virtual void* NativeHandle() const = 0;
     /// The regional settings read again where the services read them (the desktop said that they changed):
@@ -70,8 +66,8 @@ struct EventBinding {
     void (TFormBase::*handler)();
 };
 
-/// Which handler each event of each control runs. Escape (FormEscape), FormCreate and FormDestroy are the
-/// window's own and not in the table.
+/// Which handler each event of each control runs. FormCreate and FormDestroy are the window's own and not in
+/// the table; no key of the window's own (Escape included) runs a handler.
 std::span<const EventBinding> EventBindings();
 
 } // namespace wenlo

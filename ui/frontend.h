@@ -38,9 +38,6 @@ public:
 /// stores the boxes into the state.
 void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd& frontEnd);
 
-/// Escape pressed in the window while shownPanel is shown (EscapeSteps).
-void PressEscape(ControlId shownPanel, TScanState& state, FrontEnd& frontEnd);
-
 /// START (BitBtn3Click): the timer and START's caption as DecideStart says, then a check when it asks.
 void PressStart(const Context& context, FrontEnd& frontEnd);
 

@@ -13,12 +13,6 @@ constexpr PanelStep OpenOptions[] = {
 constexpr PanelStep CloseOptions[] = {
     {StoreOptions}, {Pause}, {Leave, OptionsPanel}, {Enter, MainPanel}, {Focus, BitBtn2},
 };
-constexpr PanelStep CancelOptions[] = {
-    {Pause},
-    {Leave, OptionsPanel},
-    {Enter, MainPanel},
-    {Focus, BitBtn2},
-};
 constexpr PanelStep OpenAbout[] = {
     {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, AboutPanel}, {Focus, AboutOkBtn},
 };
@@ -51,19 +45,6 @@ std::span<const PanelStep> OpenAboutSteps() {
 }
 std::span<const PanelStep> CloseAboutSteps() {
     return CloseAbout;
-}
-std::span<const PanelStep> CancelOptionsSteps() {
-    return CancelOptions;
-}
-std::span<const PanelStep> EscapeSteps(ControlId shownPanel) {
-    switch (shownPanel) {
-    case OptionsPanel:
-        return CancelOptions;
-    case AboutPanel:
-        return CloseAbout;
-    default:
-        return {};
-    }
 }
 
 } // namespace wenlo

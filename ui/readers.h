@@ -68,6 +68,11 @@ std::optional<std::string> CopiedInstead(ControlId line, const std::string& whol
 /// first. A front end orders its controls by it; those that take no focus (an empty line) it passes over.
 std::vector<ControlId> TabSequence(ControlId parent);
 
+/// The control that has the focus when the window first shows: the first in TabSequence of the panel
+/// shown and enabled at the start that takes the focus (the log, on the main panel); the other panels are
+/// disabled, and the window's own lines come after the panels.
+ControlId FirstFocus();
+
 /// Where a line or a character of the log is after count of them were removed from first on: one before the
 /// removed run stays, one after it moves up by count, one inside it lands on first. Both front ends keep the
 /// reader's first line in view and the selection with this when old lines are trimmed.

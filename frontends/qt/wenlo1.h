@@ -66,10 +66,8 @@ public:
     void SetColour(ControlId id, layout::FontColour colour) override;
 
 protected:
-    ControlId ShownPanel() const override;
     void* NativeHandle() const override;
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyColours();

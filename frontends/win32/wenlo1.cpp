@@ -86,6 +86,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
+    static_cast<TLink&>(*Label7).AddTip(handle_, scale_.pixelsPerInch, MakerPageAddress);
     Timer1 = std::make_unique<TTimer>(
         handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
@@ -171,6 +172,7 @@ void TForm3::LayOut(int pixelsPerInch) {
     const win32::FormFonts previous = std::exchange(fonts_, win32::FormFonts{});
     win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
     LineControl(HostLineControl).Refit(pixelsPerInch);
+    static_cast<TLink&>(*Label7).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
     // Not yet shown (at the window's creation), the window is drawn whole when it is.
     if (IsWindowVisible(handle_))
@@ -247,11 +249,8 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PressFocused();
             return 0;
         }
-        if (id == IDCANCEL && lParam == 0) {
-            // Escape, from the dialog manager.
-            Invoke(&TFormBase::FormEscape);
-            return 0;
-        }
+        if (id == IDCANCEL && lParam == 0)
+            return 0; // Escape, from the dialog manager: each panel is left only through its own button
         if (HIWORD(wParam) == BN_CLICKED) {
             for (const EventBinding& b : EventBindings()) {
                 if (b.event == FormEvent::Click && id == ChildId(b.control)) {
@@ -445,14 +444,6 @@ void TForm3::SetStartCaption(const char* caption) {
 
 void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
-}
-
-ControlId TForm3::ShownPanel() const {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (Control(panel)->Visible())
-            shown = panel;
-    return shown;
 }
 
 void* TForm3::NativeHandle() const {

@@ -95,7 +95,6 @@ public:
     void SetColour(ControlId id, layout::FontColour colour) override;
 
 protected:
-    ControlId ShownPanel() const override;
     void* NativeHandle() const override;
 
 private:

@@ -227,34 +227,3 @@ TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"Label7 colour FFFF00FF"}));
     CloseSession(s.state);
 }
-
-// Escape leaves the Options panel as a dialog's Cancel (the boxes are forgotten, tracking stays stopped)
-// and the About panel as its OK (the timer runs again); on the main panel it does nothing.
-TEST(Tracking, EscapeCancelsOptionsAndClosesAbout) {
-    Session s;
-    s.state.BeepOn = true;
-    s.state.TrackingOn = false;
-    s.run(OpenOptionsSteps());
-    s.paper.boxes.at(ControlId::CheckBox1) = true;
-    s.paper.boxes.at(ControlId::CheckBox2) = false;
-    s.paper.calls.clear();
-    s.run(EscapeSteps(ControlId::OptionsPanel));
-    EXPECT_EQ(s.paper.calls,
-              (std::vector<std::string>{"pause 50", "hide OptionsPanel", "show MainPanel", "focus BitBtn2"}));
-    EXPECT_FALSE(s.state.TrackingOn);
-    EXPECT_TRUE(s.state.BeepOn);
-    EXPECT_EQ(s.paper.caption, StartCaption);
-    EXPECT_FALSE(s.paper.timer);
-    // Opened again, the boxes show the flags, not what was ticked before Escape.
-    s.run(OpenOptionsSteps());
-    EXPECT_FALSE(s.paper.boxes.at(ControlId::CheckBox1));
-    EXPECT_TRUE(s.paper.boxes.at(ControlId::CheckBox2));
-    s.run(CloseOptionsSteps());
-
-    s.run(OpenAboutSteps());
-    s.paper.calls.clear();
-    s.run(EscapeSteps(ControlId::AboutPanel));
-    EXPECT_EQ(s.paper.calls,
-              (std::vector<std::string>{"hide AboutPanel", "pause 50", "show MainPanel", "timer on", "focus BitBtn1"}));
-    EXPECT_TRUE(EscapeSteps(ControlId::MainPanel).empty());
-}
