@@ -317,7 +317,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     std::vector<std::string> askBus;
     // Shared by every adapter: each folder is opened or listed once.
     LazyFolder udevData(paths.udevData);
-    LeaseFiles leaseFiles(paths);
+    LeaseFiles leaseFiles(paths, clocks.realtime);
 
     for (const rtnl::Link& link : snapshot.links) {
         if (!IsAdapter(link))
@@ -360,7 +360,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         each.lease = leaseFiles.Find(link.index, link.name, each.addresses);
         const bool dynamic = each.first && !each.first->Permanent();
         adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || each.lease.has_value();
-        if (adapter.dhcp && !each.lease && each.first)
+        if (adapter.dhcp && (!each.lease || each.lease->partial) && each.first)
             askBus.push_back(link.name);
 
         adapters.push_back(std::move(adapter));
@@ -371,7 +371,8 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         const auto fromBus = NetworkManagerLeases(askBus, busBudgetMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
             const auto it = fromBus.find(adapters[i].name);
-            if (!found[i].lease && it != fromBus.end() && AcceptableLease(it->second, found[i].addresses))
+            if ((!found[i].lease || found[i].lease->partial) && it != fromBus.end() &&
+                AcceptableLease(it->second, found[i].addresses))
                 found[i].lease = it->second;
         }
     }
@@ -384,10 +385,8 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;
-            if (lease->expires) {
-                adapter.leaseExpires = *lease->expires;
-                adapter.leaseObtained = LeaseObtained(*lease).value_or(0);
-            }
+            adapter.leaseExpires = lease->expires.value_or(0);
+            adapter.leaseObtained = LeaseObtained(*lease).value_or(0);
         }
         if (adapter.dhcp && address && address->hasCacheInfo) {
             if (adapter.leaseObtained == 0)

@@ -53,7 +53,8 @@ struct Clocks {
 /// place of its name on the first kernels that had them). 0 when the text names none.
 std::int64_t MonotonicOffset(std::string_view timensOffsets);
 
-/// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
+/// Whether to ask NetworkManager over the system bus for interfaces on DHCP without a lease file, or whose
+/// lease file holds only part of the lease.
 enum class BusQuery { Ask, Skip };
 
 /// How long one listing waits for the system bus at most, connecting included: a bus that does not answer

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -16,10 +18,13 @@
 namespace wenlo::iphlpapi {
 
 using platform::UniqueFd;
+using namespace std::string_view_literals;
 
 namespace {
 
 constexpr std::size_t LeaseFileCap = 1024 * 1024;
+/// A DHCP message is at most 576 bytes unless the client allowed a larger one; never more than a datagram.
+constexpr std::size_t DhcpMessageCap = 64 * 1024;
 constexpr std::size_t FolderEntries = 4096;
 
 /// The names in the open folder fd, sorted; at most FolderEntries of them. Read with getdents64 straight
@@ -118,6 +123,8 @@ std::optional<std::int64_t> ParseLeaseSeconds(std::string_view text) {
 }
 
 std::optional<std::int64_t> LeaseObtained(const Lease& lease) {
+    if (lease.obtained)
+        return LeaseEpoch(*lease.obtained);
     if (!lease.expires || !lease.seconds)
         return std::nullopt;
     const std::int64_t expires = *lease.expires, seconds = *lease.seconds;
@@ -125,6 +132,19 @@ std::optional<std::int64_t> LeaseObtained(const Lease& lease) {
     if (expires < 0 || expires > LatestLeaseEpoch || seconds < 0 || seconds > LongestLease || seconds > expires)
         return std::nullopt;
     return expires - seconds;
+}
+
+bool LeaseInForce(const Lease& lease, std::int64_t now) {
+    return !lease.expires || *lease.expires > now;
+}
+
+void DateFromStore(Lease& lease, std::int64_t modified) {
+    const auto obtained = LeaseEpoch(modified);
+    if (!obtained)
+        return;
+    lease.obtained = obtained;
+    if (lease.seconds && *lease.seconds < LongestLease)
+        lease.expires = LeaseEpoch(*obtained + *lease.seconds);
 }
 
 bool AcceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
@@ -140,13 +160,16 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     return ReadSmallFileAt(AT_FDCWD, path, maxBytes, tail);
 }
 
-std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
+std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail,
+                                           std::int64_t* modified) {
     const UniqueFd fd(openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid())
         return std::nullopt;
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    if (modified)
+        *modified = st.st_mtime;
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes &&
         (!tail || lseek(fd.Get(), st.st_size - static_cast<off_t>(maxBytes), SEEK_SET) < 0))
         return std::nullopt;
@@ -195,6 +218,49 @@ std::optional<Lease> ParseNetworkdLease(std::string_view text) {
     }
     if (!any)
         return std::nullopt;
+    return lease;
+}
+
+std::optional<Lease> ParseDhcpcdLease(std::string_view bytes) {
+    // The BOOTP header: yiaddr at 16, siaddr at 20; the magic cookie at 236, then the options.
+    constexpr std::size_t Options = 240;
+    auto address = [](std::string_view at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, at.data(), sizeof value);
+        return value;
+    };
+    if (bytes.size() < Options || bytes[0] != 2 || bytes.substr(236, 4) != "\x63\x82\x53\x63"sv)
+        return std::nullopt;
+    Lease lease;
+    lease.address = address(bytes.substr(16, 4));
+    bool ack = false;
+    // An option may come in several pieces, which are joined (RFC 3396).
+    std::string wins;
+    for (std::string_view area = bytes.substr(Options); !area.empty();) {
+        const auto code = static_cast<unsigned char>(area[0]);
+        if (code == 0) {
+            area.remove_prefix(1);
+            continue;
+        }
+        if (code == 255 || area.size() < 2 || area.size() < 2u + static_cast<unsigned char>(area[1]))
+            break;
+        const std::string_view value = area.substr(2, static_cast<unsigned char>(area[1]));
+        area.remove_prefix(2 + value.size());
+        if (code == 53 && value.size() == 1)
+            ack = value[0] == 5; // DHCPACK
+        else if (code == 54 && value.size() == 4)
+            lease.server = address(value);
+        else if (code == 51 && value.size() == 4)
+            lease.seconds = static_cast<std::int64_t>(ntohl(address(value)));
+        else if (code == 44)
+            wins.append(value);
+    }
+    if (!ack || lease.address == 0)
+        return std::nullopt;
+    if (lease.server == 0)
+        lease.server = address(bytes.substr(20, 4));
+    for (std::size_t at = 0; at + 4 <= wins.size(); at += 4)
+        lease.wins.push_back(address(std::string_view(wins).substr(at, 4)));
     return lease;
 }
 
@@ -290,50 +356,81 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
                                       const std::vector<std::uint32_t>& addresses) {
     if (!SafeName(interface) || addresses.empty())
         return std::nullopt;
-    auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap))
-            if (auto lease = ParseNetworkdLease(*text); lease && AcceptableLease(*lease, addresses))
-                return lease;
-        return std::nullopt;
+    std::optional<Lease> best;
+    std::int64_t bestObtained = -1;
+    auto consider = [&](std::optional<Lease> lease) {
+        if (!lease || !AcceptableLease(*lease, addresses) || !LeaseInForce(*lease, now_))
+            return;
+        const std::int64_t obtained = LeaseObtained(*lease).value_or(-1);
+        if (!best || obtained > bestObtained) {
+            best = std::move(lease);
+            bestObtained = obtained;
+        }
     };
-    auto dhclientStyle = [&](const Folder& folder, const std::string& name, bool anyInterface) -> std::optional<Lease> {
+    // Files that tell the lease's length but not its times are written when the lease is bound.
+    auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
+        std::int64_t modified = -1;
+        auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, false, &modified);
+        auto lease = text ? ParseNetworkdLease(*text) : std::nullopt;
+        if (lease)
+            DateFromStore(*lease, modified);
+        return lease;
+    };
+    auto dhclientStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
         if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, true))
-            return ParseDhclientLeases(*text, interface, anyInterface, addresses);
+            return ParseDhclientLeases(*text, interface, true, addresses);
         return std::nullopt;
     };
 
     if (const std::string name = std::to_string(ifindex); Listed(Names(networkd_, paths_.networkdLeases), name))
-        if (auto lease = networkdStyle(networkd_, name))
-            return lease;
+        consider(networkdStyle(networkd_, name));
 
+    // dhclient's own files, as Debian's ifupdown and Fedora's scripts name them, then the shared ones.
     const std::vector<std::string>& dhclient = Names(dhclient_, paths_.dhclientDir);
+    const std::vector<std::string>& dhclientAlt = Names(dhclientAlt_, paths_.dhclientAltDir);
     if (const std::string name = "dhclient." + interface + ".leases"; Listed(dhclient, name))
-        if (auto lease = dhclientStyle(dhclient_, name, true))
-            return lease;
+        consider(dhclientStyle(dhclient_, name));
+    for (const std::string& name : {"dhclient." + interface + ".leases", "dhclient-" + interface + ".leases"})
+        if (Listed(dhclientAlt, name))
+            consider(dhclientStyle(dhclientAlt_, name));
     if (!sharedRead_) {
         sharedRead_ = true;
-        if (Listed(dhclient, "dhclient.leases"))
-            if (auto text = ReadSmallFileAt(dhclient_.fd.Get(), "dhclient.leases", LeaseFileCap, true))
-                // A shared file: blocks that name no interface belong to none.
-                shared_ = ParseNamedDhclientLeases(*text);
+        for (Folder* folder : {&dhclient_, &dhclientAlt_})
+            if (Listed(folder->names, "dhclient.leases"))
+                if (auto text = ReadSmallFileAt(folder->fd.Get(), "dhclient.leases", LeaseFileCap, true)) {
+                    // A shared file: blocks that name no interface belong to none.
+                    auto leases = ParseNamedDhclientLeases(*text);
+                    std::move(leases.begin(), leases.end(), std::back_inserter(shared_));
+                }
     }
+    // The last block of the interface's address in the shared files.
     std::optional<Lease> last;
     for (const auto& [name, lease] : shared_)
         if (name == interface && AcceptableLease(lease, addresses))
             last = lease;
-    if (last)
-        return last;
+    consider(last);
 
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
     for (const std::string& name :
          NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "dhclient", interface))
-        if (auto lease = dhclientStyle(networkManager_, name, true))
-            return lease;
+        consider(dhclientStyle(networkManager_, name));
     for (const std::string& name :
          NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "internal", interface))
-        if (auto lease = networkdStyle(networkManager_, name))
-            return lease;
-    return std::nullopt;
+        if (auto lease = networkdStyle(networkManager_, name)) {
+            // NetworkManager 1.42 writes the address alone; the rest is on the bus.
+            lease->partial = lease->server == 0;
+            consider(std::move(lease));
+        }
+
+    if (const std::string name = interface + ".lease"; Listed(Names(dhcpcd_, paths_.dhcpcdDir), name)) {
+        std::int64_t modified = -1;
+        auto bytes = ReadSmallFileAt(dhcpcd_.fd.Get(), name, DhcpMessageCap, false, &modified);
+        auto lease = bytes ? ParseDhcpcdLease(*bytes) : std::nullopt;
+        if (lease)
+            DateFromStore(*lease, modified);
+        consider(std::move(lease));
+    }
+    return best;
 }
 
 } // namespace wenlo::iphlpapi

@@ -372,6 +372,9 @@ TEST(IphlpapiBus, LeaseFromNetworkManager) {
                                       "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
                                       "ip link add v2 type veth peer name v3",
                                       "ip addr add 10.8.0.7/24 dev v2 valid_lft 1800 preferred_lft 1800",
+                                      // NetworkManager 1.42's own client writes the address alone.
+                                      "mkdir /var/lib/NetworkManager && echo ADDRESS=10.8.0.7 >/var/lib/"
+                                      "NetworkManager/internal-2c7d1e4f-8a9b-4c3d-a1e2-f3a4b5c6d7e8-v2.lease",
                                       // Last, so that no failing command leaves it running; the body stops it.
                                       "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork "
                                       "--nopidfile --print-pid >/run/wenlo-test-bus.pid",
