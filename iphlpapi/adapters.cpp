@@ -359,8 +359,8 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
 
         each.lease = leaseFiles.Find(link.index, link.name, each.addresses);
         const bool dynamic = each.first && !each.first->Permanent();
-        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || each.lease.has_value();
-        if (adapter.dhcp && (!each.lease || each.lease->partial) && each.first)
+        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP);
+        if ((adapter.dhcp || each.lease) && (!each.lease || each.lease->networkManager) && each.first)
             askBus.push_back(link.name);
 
         adapters.push_back(std::move(adapter));
@@ -370,10 +370,15 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     if (busQuery == BusQuery::Ask && !askBus.empty()) {
         const auto fromBus = NetworkManagerLeases(askBus, busBudgetMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
+            // NetworkManager's answer stands for its own files: what it holds, or no lease (a file it left).
             const auto it = fromBus.find(adapters[i].name);
-            if ((!found[i].lease || found[i].lease->partial) && it != fromBus.end() &&
-                AcceptableLease(it->second, found[i].addresses))
-                found[i].lease = it->second;
+            std::optional<Lease>& lease = found[i].lease;
+            if (it == fromBus.end() || (lease && !lease->networkManager))
+                continue;
+            if (it->second && AcceptableLease(*it->second, found[i].addresses))
+                lease = it->second;
+            else
+                lease.reset();
         }
     }
 
@@ -382,6 +387,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
         Adapter& adapter = adapters[i];
         const std::optional<Lease>& lease = found[i].lease;
         const rtnl::Address* address = found[i].first;
+        adapter.dhcp = adapter.dhcp || lease.has_value();
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;

@@ -411,14 +411,12 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     consider(last);
 
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
-    for (const std::string& name :
-         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "dhclient", interface))
-        consider(dhclientStyle(networkManager_, name));
-    for (const std::string& name :
-         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "internal", interface))
-        if (auto lease = networkdStyle(networkManager_, name)) {
-            // NetworkManager 1.42 writes the address alone; the rest is on the bus.
-            lease->partial = lease->server == 0;
+    for (const char* client : {"dhclient", "internal"})
+        for (const std::string& name :
+             NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, client, interface)) {
+            auto lease = *client == 'd' ? dhclientStyle(networkManager_, name) : networkdStyle(networkManager_, name);
+            if (lease)
+                lease->networkManager = true;
             consider(std::move(lease));
         }
 

@@ -38,9 +38,9 @@ struct Lease {
     std::optional<std::int64_t> expires;  ///< end of the lease, seconds since the epoch (UTC)
     std::vector<std::uint32_t> wins;      ///< NetBIOS name servers, in the order given
     std::optional<std::int64_t> obtained; ///< when it was bound, where its client tells it apart from its end
-    /// The store holds only part of the lease (NetworkManager's own client writes the address alone): the
-    /// client's answer on the bus completes it.
-    bool partial = false;
+    /// From NetworkManager's folder: NetworkManager's answer on the bus, when it gives one, stands in its place
+    /// (its own client's file holds the address alone, and a file outlives the lease it held).
+    bool networkManager = false;
 };
 
 /// Reads a regular file of at most maxBytes; a larger file gives its last maxBytes when tail is set,

@@ -650,12 +650,12 @@ TEST(IphlpapiSources, LeaseInForceFromEveryStore) {
         else
             EXPECT_NEAR(double(adapter.leaseExpires), double(now + row.expiresIn), 1.0);
     }
-    // NetworkManager's file that holds the address alone asks for the bus's answer.
+    // NetworkManager's file, which holds the address alone, asks for the bus's answer.
     LeaseFiles files(paths, now);
-    const auto partial = files.Find(2, "e2", {ip("10.0.2.5")});
-    ASSERT_TRUE(partial);
-    EXPECT_TRUE(partial->partial);
-    EXPECT_FALSE(files.Find(3, "e3", {ip("10.0.3.5")})->partial);
+    const auto fromManager = files.Find(2, "e2", {ip("10.0.2.5")});
+    ASSERT_TRUE(fromManager);
+    EXPECT_TRUE(fromManager->networkManager);
+    EXPECT_FALSE(files.Find(3, "e3", {ip("10.0.3.5")})->networkManager);
 }
 
 // Replies that are no lease: too short, another kind of message, no address offered.
