@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -52,6 +54,90 @@ std::vector<std::string> ListFolder(int fd) {
     return names;
 }
 
+/// A folder's names as listed before, with the status the folder had then.
+struct Listing {
+    dev_t device;
+    ino_t inode;
+    timespec modified, changed;
+    std::shared_ptr<const std::vector<std::string>> names;
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// The names in the folder at path, sorted: from an earlier listing while the folder's status has not changed
+/// since, else listed now (and kept when its last change is more than two seconds before now). Nothing when
+/// it is not a folder that can be read.
+std::shared_ptr<const std::vector<std::string>> ListedNames(const std::string& path, std::int64_t now) {
+    static const auto none = std::make_shared<const std::vector<std::string>>();
+    // Never destroyed: a listing may run while the process exits.
+    static auto* listings = new std::map<std::string, Listing>;
+    static std::mutex mutex;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return none;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = listings->find(path);
+        if (it != listings->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim))
+            return it->second.names;
+    }
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
+        return none;
+    auto names = std::make_shared<const std::vector<std::string>>(ListFolder(fd.Get()));
+    if (st.st_mtim.tv_sec + 2 < now && st.st_ctim.tv_sec + 2 < now) {
+        std::lock_guard lock(mutex);
+        if (listings->size() >= 64) // a few folders in a process; more only from tests' own folders
+            listings->clear();
+        (*listings)[path] = Listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, names};
+    }
+    return names;
+}
+
+/// A small file's text as read before, with the status the file had then.
+struct KeptFile {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    std::string text;
+};
+
+/// A lease file's text, as ReadSmallFileAt reads it: from an earlier reading while the file's status has not
+/// changed since, else read now (and kept when it is small and its last change is more than two seconds before
+/// now, as for folders). modified receives its modification time.
+std::optional<std::string> ReadLeaseFile(const std::string& path, std::size_t maxBytes, bool tail,
+                                         std::int64_t* modified, std::int64_t now) {
+    constexpr std::size_t KeptBytes = 16 * 1024, KeptFiles = 128;
+    static auto* kept = new std::map<std::string, KeptFile>; // never destroyed, as the listings
+    static std::mutex mutex;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (modified)
+        *modified = st.st_mtime;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = kept->find(path);
+        if (it != kept->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            it->second.size == st.st_size && SameTime(it->second.modified, st.st_mtim) &&
+            SameTime(it->second.changed, st.st_ctim))
+            return it->second.text;
+    }
+    auto text = ReadSmallFileAt(AT_FDCWD, path, maxBytes, tail);
+    if (text && text->size() <= KeptBytes && static_cast<std::uint64_t>(st.st_size) == text->size() &&
+        st.st_mtim.tv_sec + 2 < now && st.st_ctim.tv_sec + 2 < now) {
+        std::lock_guard lock(mutex);
+        if (kept->size() >= KeptFiles)
+            kept->clear();
+        (*kept)[path] = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, *text};
+    }
+    return text;
+}
+
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
     return std::binary_search(names.begin(), names.end(), name);
 }
@@ -66,11 +152,12 @@ bool NetworkManagerUuid(std::string_view text) {
     return (text.size() == 36 && dashes == 4) || (text.size() == 40 && dashes == 0);
 }
 
-/// The files among names, in the open folder fd, that NetworkManager keeps for the interface's IPv4 leases
+/// The files among names, in folder (a path with a slash at its end), that NetworkManager keeps for the interface's
+/// IPv4 leases
 /// (<client>-<connection id>-<interface>.lease), newest first; of several, those that are not regular files
 /// are left out (the reader skips a single one). The whole name is matched: the file of "x-w0" is not one
 /// of "w0".
-std::vector<std::string> NetworkManagerLeaseFiles(int fd, const std::vector<std::string>& names,
+std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
                                                   std::string_view client, std::string_view interface) {
     const std::string prefix = std::string(client) + "-";
     const std::string suffix = "-" + std::string(interface) + ".lease";
@@ -88,7 +175,7 @@ std::vector<std::string> NetworkManagerLeaseFiles(int fd, const std::vector<std:
     if (found.size() > 1)
         for (auto& [time, name] : found) {
             struct stat st {};
-            time = fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_mtime) : -1;
+            time = stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_mtime) : -1;
         }
     std::erase_if(found, [](const auto& entry) { return entry.first < 0; });
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -344,12 +431,15 @@ std::string ParseUdevModel(std::string_view text) {
 const std::vector<std::string>& LeaseFiles::Names(Folder& folder, const std::string& path) {
     if (!folder.listed) {
         folder.listed = true;
-        // Kept open: the files in it are opened from it.
-        folder.fd.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.fd.Valid())
-            folder.names = ListFolder(folder.fd.Get());
+        folder.path = path + "/";
+        folder.names = ListedNames(path, now_);
     }
-    return folder.names;
+    return *folder.names;
+}
+
+std::optional<std::string> LeaseFiles::Read(const Folder& folder, const std::string& name, std::size_t maxBytes,
+                                            bool tail, std::int64_t* modified) const {
+    return ReadLeaseFile(folder.path + name, maxBytes, tail, modified, now_);
 }
 
 std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
@@ -370,14 +460,14 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     // Files that tell the lease's length but not its times are written when the lease is bound.
     auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
         std::int64_t modified = -1;
-        auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, false, &modified);
+        auto text = Read(folder, name, LeaseFileCap, false, &modified);
         auto lease = text ? ParseNetworkdLease(*text) : std::nullopt;
         if (lease)
             DateFromStore(*lease, modified);
         return lease;
     };
     auto dhclientStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, true))
+        if (auto text = Read(folder, name, LeaseFileCap, true))
             return ParseDhclientLeases(*text, interface, true, addresses);
         return std::nullopt;
     };
@@ -396,8 +486,8 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     if (!sharedRead_) {
         sharedRead_ = true;
         for (Folder* folder : {&dhclient_, &dhclientAlt_})
-            if (Listed(folder->names, "dhclient.leases"))
-                if (auto text = ReadSmallFileAt(folder->fd.Get(), "dhclient.leases", LeaseFileCap, true)) {
+            if (Listed(*folder->names, "dhclient.leases"))
+                if (auto text = Read(*folder, "dhclient.leases", LeaseFileCap, true)) {
                     // A shared file: blocks that name no interface belong to none.
                     auto leases = ParseNamedDhclientLeases(*text);
                     std::move(leases.begin(), leases.end(), std::back_inserter(shared_));
@@ -413,7 +503,7 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
     for (const char* client : {"dhclient", "internal"})
         for (const std::string& name :
-             NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, client, interface)) {
+             NetworkManagerLeaseFiles(networkManager_.path, networkManager, client, interface)) {
             auto lease = *client == 'd' ? dhclientStyle(networkManager_, name) : networkdStyle(networkManager_, name);
             if (lease)
                 lease->networkManager = true;
@@ -422,7 +512,7 @@ std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
 
     if (const std::string name = interface + ".lease"; Listed(Names(dhcpcd_, paths_.dhcpcdDir), name)) {
         std::int64_t modified = -1;
-        auto bytes = ReadSmallFileAt(dhcpcd_.fd.Get(), name, DhcpMessageCap, false, &modified);
+        auto bytes = Read(dhcpcd_, name, DhcpMessageCap, false, &modified);
         auto lease = bytes ? ParseDhcpcdLease(*bytes) : std::nullopt;
         if (lease)
             DateFromStore(*lease, modified);

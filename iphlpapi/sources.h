@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,9 +97,13 @@ std::vector<std::uint32_t> ParseSambaWins(std::string_view text);
 /// The hardware model of an udev database entry: vendor and model from its hardware database, joined.
 std::string ParseUdevModel(std::string_view text);
 
-/// The lease files of the DHCP clients, for one pass over the interfaces: each folder is opened and listed
-/// and dhclient's shared lease files read at most once, when first needed, however many interfaces are
-/// asked about; only files that are there and match an interface are opened, from their open folder.
+/// The lease files of the DHCP clients, for one pass over the interfaces: each folder is listed and dhclient's
+/// shared lease files read at most once, when first needed, however many interfaces are asked about; only
+/// files that are there and match an interface are opened. A folder's names are kept for later passes while
+/// its status (device, inode, modification and change times) stays the same, so that a pass over unchanged
+/// folders asks only their status; so are the texts of small files (the status asked in place of an open, a
+/// status, a read and a close). A folder or file changed in the last seconds is read again each time (a change
+/// within the same tick of the file system's clock would not show in its status).
 class LeaseFiles {
 public:
     /// now: the wall-clock time of the listing, seconds since the epoch.
@@ -117,10 +122,12 @@ public:
 private:
     struct Folder {
         bool listed = false;
-        platform::UniqueFd fd;          ///< open once listed, for opening the files in it
-        std::vector<std::string> names; ///< sorted
+        std::string path;                                      ///< with a slash at its end, once listed
+        std::shared_ptr<const std::vector<std::string>> names; ///< sorted
     };
     const std::vector<std::string>& Names(Folder& folder, const std::string& path);
+    std::optional<std::string> Read(const Folder& folder, const std::string& name, std::size_t maxBytes, bool tail,
+                                    std::int64_t* modified = nullptr) const;
 
     const SourcePaths& paths_;
     std::int64_t now_;

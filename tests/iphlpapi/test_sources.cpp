@@ -658,6 +658,31 @@ TEST(IphlpapiSources, LeaseInForceFromEveryStore) {
     EXPECT_FALSE(files.Find(3, "e3", {ip("10.0.3.5")})->networkManager);
 }
 
+// Folders and files unchanged since an earlier listing are not read again; a change to either is seen at
+// once, also one that keeps the file's size.
+TEST(IphlpapiSources, LeaseFilesKeptWhileUnchanged) {
+    const TempDir dir;
+    const std::filesystem::path root = dir.path;
+    const SourcePaths paths = pathsUnder(root);
+    // Listings as if some seconds later: what they read is kept (what changed in the last seconds is not).
+    const std::int64_t later = Clocks::Now().realtime + 10;
+    auto lease = [](const char* server) { return std::string("ADDRESS=10.0.2.5\nSERVER_ADDRESS=") + server + "\n"; };
+    auto serverOf = [&](int index, const char* address) {
+        LeaseFiles files(paths, later);
+        const auto found = files.Find(index, "e" + std::to_string(index), {ip(address)});
+        return found ? dotted(found->server) : std::string();
+    };
+    writeFile(root / "networkd/2", lease("10.0.2.1"));
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.1");
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.1"); // from what was kept
+    writeFile(root / "networkd/2", lease("10.0.2.9"));
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.9");
+    writeFile(root / "networkd/3", "ADDRESS=10.0.3.5\nSERVER_ADDRESS=10.0.3.1\n");
+    EXPECT_EQ(serverOf(3, "10.0.3.5"), "10.0.3.1");
+    std::filesystem::remove(root / "networkd/2");
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "");
+}
+
 // Replies that are no lease: too short, another kind of message, no address offered.
 TEST(IphlpapiSources, DhcpcdLeaseThatIsNone) {
     const std::string ack = dhcpAck("10.0.3.5", {{53, "\x05"}, {54, bytesOf({"10.0.3.9"})}});
