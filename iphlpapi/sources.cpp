@@ -152,11 +152,10 @@ bool NetworkManagerUuid(std::string_view text) {
     return (text.size() == 36 && dashes == 4) || (text.size() == 40 && dashes == 0);
 }
 
-/// The files among names, in folder (a path with a slash at its end), that NetworkManager keeps for the interface's
-/// IPv4 leases
-/// (<client>-<connection id>-<interface>.lease), newest first; of several, those that are not regular files
-/// are left out (the reader skips a single one). The whole name is matched: the file of "x-w0" is not one
-/// of "w0".
+/// The files among names, in folder (a path with a slash at its end), that NetworkManager keeps for the
+/// interface's IPv4 leases (<client>-<connection id>-<interface>.lease), newest first; of several, those that
+/// are not regular files are left out (the reader skips a single one). The whole name is matched: the file of
+/// "x-w0" is not one of "w0".
 std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
                                                   std::string_view client, std::string_view interface) {
     const std::string prefix = std::string(client) + "-";
