@@ -5,9 +5,13 @@
 // systemd-networkd, dhclient on Debian and Fedora, NetworkManager's two clients, dhcpcd), besides files of
 // interfaces the world does not have (every kind in each world). The two listings run in interleaved pairs
 // and are compared by processor time.
+// In the same worlds, the host lookup of the own name: the kernel's interfaces, addresses and routes and its
+// answer to which source address it would use for a public destination, against the same lookup without
+// that question (the answer the program gave before it asked).
 
 #include "bench/summary.h"
 #include "platform/iphlpapi.h"
+#include "platform/posix/rtnl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -291,7 +295,32 @@ template <int (*List)()> void runListing(benchmark::State& state, const World* w
     enter(host);
 }
 
-/// Registers the pairs: module, then baseline, round by round, in both worlds.
+/// The host's own addresses as the program looks them up; their number.
+int lookUpWithRoute() {
+    return static_cast<int>(wenlo::rtnl::HostAddresses().size());
+}
+
+/// The same from the interfaces and route tables alone, without asking the kernel for its route.
+int lookUpInterfacesOnly() {
+    return static_cast<int>(wenlo::rtnl::OrderHostAddresses(wenlo::rtnl::ReadSnapshot()).size());
+}
+
+template <int (*LookUp)()> void runLookup(benchmark::State& state, const World* world) {
+    if (!worldSkipReason.empty()) {
+        state.SkipWithError(worldSkipReason.c_str());
+        return;
+    }
+    enter(*world);
+    int found = 0;
+    for (auto _ : state) {
+        found = LookUp();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+    enter(host);
+}
+
+/// Registers the pairs: module, then baseline, round by round, in both worlds; then the host lookups.
 void registerPairs() {
     for (int round = 1; round <= Rounds; ++round)
         for (const auto& [name, world] : {std::pair{"netns3", &small}, std::pair{"netns32", &large}}) {
@@ -302,6 +331,19 @@ void registerPairs() {
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("adapters/baseline/" + suffix).c_str(),
                                          [world = world](benchmark::State& s) { runListing<listBaseline>(s, world); })
+                ->MinTime(RoundSeconds)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    for (int round = 1; round <= Rounds; ++round)
+        for (const auto& [name, world] : {std::pair{"netns3", &small}, std::pair{"netns32", &large}}) {
+            const std::string suffix = std::string(name) + "/" + std::to_string(round);
+            benchmark::RegisterBenchmark(("hostlookup/route/" + suffix).c_str(),
+                                         [world = world](benchmark::State& s) { runLookup<lookUpWithRoute>(s, world); })
+                ->MinTime(RoundSeconds)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(
+                ("hostlookup/interfaces/" + suffix).c_str(),
+                [world = world](benchmark::State& s) { runLookup<lookUpInterfacesOnly>(s, world); })
                 ->MinTime(RoundSeconds)
                 ->Unit(benchmark::kMicrosecond);
         }
@@ -329,6 +371,10 @@ int main(int argc, char** argv) {
     wenlo::bench::Summary summary(results);
     summary.pairs("adapter listing, 3 adapters", "adapters/module/netns3", "adapters/baseline/netns3", Rounds, 1.5);
     summary.pairs("adapter listing, 32 adapters", "adapters/module/netns32", "adapters/baseline/netns32", Rounds, 1.5);
+    summary.pairs("host lookup with the kernel's route, 3 adapters", "hostlookup/route/netns3",
+                  "hostlookup/interfaces/netns3", Rounds, 1.2);
+    summary.pairs("host lookup with the kernel's route, 32 adapters", "hostlookup/route/netns32",
+                  "hostlookup/interfaces/netns32", Rounds, 1.2);
     summary.print();
     return 0;
 }

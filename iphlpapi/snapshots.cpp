@@ -1,19 +1,18 @@
 #include "iphlpapi/snapshots.h"
 
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <string>
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace wenlo::iphlpapi {
 
-namespace {
-
 /// The sockets of this process in one network namespace, and the state a size call left for the next call.
-struct Slot {
-    pid_t pid = 0;
+struct KernelStates::Slot {
+    std::uint64_t forks = 0; ///< ForksSoFar() when the slot was made
+    pid_t pid = 0;           ///< a second test, for a fork that did not run the fork handlers
     std::string netns;
     rtnl::ChangeWatch watch; ///< subscribed before the first reading it vouches for
     rtnl::SnapshotReader reader;
@@ -21,11 +20,28 @@ struct Slot {
     std::optional<KernelState> kept;
 };
 
-std::atomic<std::uint64_t> readings{0};
-std::mutex slotMutex;
-/// The process's slot between calls. A call takes it out while it works; a call on another thread meanwhile
-/// makes a slot of its own, which stays only if the first one is not back by then.
-std::unique_ptr<Slot> idleSlot;
+namespace {
+
+/// Counts, in each process, the forks that made it. A child of a fork shares its parent's sockets: it is
+/// told apart by this count, since its PID may equal its parent's (each the first process of a PID namespace).
+std::atomic<std::uint64_t> forks{0};
+
+std::uint64_t ForksSoFar() {
+    static const bool registered = pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); }) == 0;
+    (void)registered;
+    return forks.load();
+}
+
+ClockReading MachineReading() {
+    ClockReading reading;
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    reading.steady = std::chrono::steady_clock::now();
+    reading.wallAhead =
+        std::chrono::seconds(real.tv_sec - mono.tv_sec) + std::chrono::nanoseconds(real.tv_nsec - mono.tv_nsec);
+    return reading;
+}
 
 /// The calling thread's network namespace ("net:[<inode>]"); empty when /proc cannot tell. The name is
 /// enough: a namespace's inode is not given to another while the slot's sockets keep the namespace alive.
@@ -37,67 +53,107 @@ std::string CurrentNetns() {
                                                               : std::string();
 }
 
+bool Inherited(const KernelStates::Slot& slot) {
+    return slot.forks != ForksSoFar() || slot.pid != getpid();
+}
+
 /// Ends a slot. A child process's inherited slot shares its sockets with the parent, and its descriptor
-/// numbers may since name other files: they are forgotten, not closed (they close on exec).
-void Discard(std::unique_ptr<Slot> slot) {
-    if (slot && slot->pid != getpid()) {
+/// numbers may since name other files: they are forgotten, not closed (they close on exec), and the
+/// parent's change notices are left to the parent.
+void Discard(std::unique_ptr<KernelStates::Slot> slot) {
+    if (slot && Inherited(*slot)) {
         slot->watch.Abandon();
         slot->reader.Abandon();
     }
 }
 
+/// Whether a kept reading may serve a call made at now.
+bool StillServes(const ClockReading& then, const ClockReading& now) {
+    const auto step = now.wallAhead - then.wallAhead;
+    return now.steady - then.steady <= SnapshotReuseWindow && step <= WallClockStepLimit && -step <= WallClockStepLimit;
+}
+
 } // namespace
 
-std::optional<KernelState> AcquireKernelState(int* error) {
+KernelStates::KernelStates(const ModuleClock* clock) : clock_(clock) {
+    ForksSoFar();
+}
+
+KernelStates::~KernelStates() {
+    Discard(std::move(idle_));
+}
+
+std::optional<KernelState> KernelStates::Acquire(int* error) {
     const std::string netns = CurrentNetns();
     const bool known = !netns.empty();
-    const pid_t pid = getpid();
     std::unique_ptr<Slot> slot;
     {
-        std::lock_guard lock(slotMutex);
-        slot = std::move(idleSlot);
+        std::lock_guard lock(mutex_);
+        slot = std::move(idle_);
     }
-    if (slot && (!known || slot->pid != pid || slot->netns != netns))
+    if (slot && (!known || Inherited(*slot) || slot->netns != netns))
         Discard(std::move(slot));
 
+    const ClockReading now = clock_ ? clock_->Read() : MachineReading();
     std::optional<KernelState> state;
     if (slot && slot->kept) {
         state = std::move(slot->kept);
         slot->kept.reset();
-        if (state->read != slot->lastRead || std::chrono::steady_clock::now() - state->readAt > SnapshotReuseWindow ||
-            slot->watch.Changed())
+        if (state->read != slot->lastRead || !StillServes(state->readAt, now) || slot->watch.Changed())
             state.reset();
     }
     if (!state) {
         if (!slot) {
             slot = std::make_unique<Slot>();
-            slot->pid = pid;
+            slot->forks = ForksSoFar();
+            slot->pid = getpid();
             slot->netns = netns;
         }
         // Notices queued so far are of changes the new reading shows.
         slot->watch.Reset();
         state.emplace();
-        state->read = slot->lastRead = ++readings;
-        state->readAt = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            state->read = slot->lastRead = ++readings_;
+        }
+        state->readAt = now;
         if (!slot->reader.ReadLinksAndAddresses(state->snapshot) || !slot->reader.ReadRoutes(state->snapshot)) {
             if (error)
                 *error = slot->reader.Error();
             return std::nullopt; // the slot goes with its sockets
         }
-        state->clocks = Clocks::Now();
+        state->clocks = clock_ ? clock_->StampClocks() : Clocks::Now();
     }
     if (known) {
-        std::lock_guard lock(slotMutex);
-        if (!idleSlot)
-            idleSlot = std::move(slot);
+        std::lock_guard lock(mutex_);
+        if (!idle_)
+            idle_ = std::move(slot);
     }
     return state;
 }
 
+void KernelStates::Keep(KernelState state) {
+    std::lock_guard lock(mutex_);
+    if (idle_ && idle_->lastRead == state.read)
+        idle_->kept = std::move(state);
+}
+
+namespace {
+
+KernelStates& ModuleStates() {
+    // Never destroyed: a call on another thread may still be at work while the process exits.
+    static KernelStates* const states = new KernelStates();
+    return *states;
+}
+
+} // namespace
+
+std::optional<KernelState> AcquireKernelState(int* error) {
+    return ModuleStates().Acquire(error);
+}
+
 void KeepKernelState(KernelState state) {
-    std::lock_guard lock(slotMutex);
-    if (idleSlot && idleSlot->lastRead == state.read)
-        idleSlot->kept = std::move(state);
+    ModuleStates().Keep(std::move(state));
 }
 
 } // namespace wenlo::iphlpapi

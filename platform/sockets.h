@@ -41,8 +41,10 @@ int WSACleanup();
 /// Returns 0, or SocketError when the name cannot be read or does not fit.
 int gethostname(char* name, int namelen);
 /// Looks a host name up. For the local host's own name (the name as the calling thread's last
-/// gethostname read it, or as it is now) the answer is built from the kernel:
-/// the IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface
+/// gethostname read it, or as it is now) the answer is built from the kernel: first the source address
+/// the kernel's route lookup picks for a fixed public destination (rtnl::HostRouteDestination), unless it
+/// has no route there or the route leaves through an interface that is down or has no carrier; then the
+/// other IPv4 addresses of the interfaces that are up and running (loopback excluded), the interface
 /// of the lowest-metric default route first, then by interface index, primary addresses before
 /// secondary ones; 127.0.0.1 when there is none. Other names go to the system resolver.
 /// Returns null when nothing is found, or when the interfaces cannot be read because no socket can be

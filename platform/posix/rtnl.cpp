@@ -125,10 +125,11 @@ public:
     int Error() const { return error_; }
     void Abandon() { fd_.Release(); }
 
-    /// Sends a dump request and hands every answer message to onMessage.
+    /// Sends a request (a dump unless flags say otherwise) and hands every answer message to onMessage.
     template <typename Header>
     Dump Request(std::uint16_t type, const Header& header,
-                 const std::function<void(std::span<const std::byte>)>& onMessage) {
+                 const std::function<void(std::span<const std::byte>)>& onMessage,
+                 std::uint16_t flags = NLM_F_REQUEST | NLM_F_DUMP) {
         static std::atomic<std::uint32_t> sequence{1};
         const std::uint32_t seq = sequence.fetch_add(1, std::memory_order_relaxed);
 
@@ -138,7 +139,7 @@ public:
         } request{};
         request.nlh.nlmsg_len = NLMSG_LENGTH(sizeof(Header));
         request.nlh.nlmsg_type = type;
-        request.nlh.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.nlh.nlmsg_flags = flags;
         request.nlh.nlmsg_seq = seq;
         request.body = header;
 
@@ -158,7 +159,9 @@ public:
             sockaddr_nl from{};
             const ssize_t got = Receive(from);
             if (got == Truncated) {
-                lost = true; // read on to the dump's end, so that the socket is free for the next one
+                if (!(flags & NLM_F_DUMP))
+                    return Dump::Failed; // a single answer, and it was that datagram
+                lost = true;             // read on to the dump's end, so that the socket is free for the next one
                 continue;
             }
             if (got < 0)
@@ -398,6 +401,10 @@ bool ParseRoute(std::span<const std::byte> message, std::vector<Route>& out) {
             if (auto v = AttrValue<std::uint32_t>(payload))
                 route.priority = *v;
             break;
+        case RTA_PREFSRC:
+            if (auto v = AttrValue<std::uint32_t>(payload))
+                route.preferredSource = *v;
+            break;
         case RTA_MULTIPATH:
             multipath = payload;
             break;
@@ -584,6 +591,32 @@ bool SnapshotReader::ReadRoutes(Snapshot& snapshot) {
     return true;
 }
 
+std::optional<Route> SnapshotReader::RouteTo(std::uint32_t destination) {
+    if (!socket_->Valid())
+        return std::nullopt;
+    // What `ip route get` asks: the kernel's own lookup, rules and all, for traffic from this process
+    // (its user id; no mark). Nothing is sent to the destination.
+    struct {
+        rtmsg rtm;
+        rtattr attr;
+        std::uint32_t destination;
+    } request{};
+    static_assert(sizeof request == NLMSG_ALIGN(sizeof(rtmsg)) + RTA_SPACE(sizeof(std::uint32_t)));
+    request.rtm.rtm_family = AF_INET;
+    request.rtm.rtm_dst_len = 32;
+    request.attr.rta_len = RTA_LENGTH(sizeof request.destination);
+    request.attr.rta_type = RTA_DST;
+    request.destination = destination;
+    std::vector<Route> answer;
+    // No route is an error answer (ENETUNREACH, EHOSTUNREACH...), as is any failure: both give nothing.
+    if (socket_->Request(
+            RTM_GETROUTE, request, [&](std::span<const std::byte> m) { ParseRoute(m, answer); }, NLM_F_REQUEST) ==
+            Dump::Failed ||
+        answer.size() != 1)
+        return std::nullopt;
+    return answer.front();
+}
+
 int SnapshotReader::Error() const {
     return socket_->Error();
 }
@@ -653,7 +686,7 @@ const Route* PreferredDefaultRoute(const std::vector<Route>& routes, int ifindex
     return bestMain ? bestMain : bestOther;
 }
 
-std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
+std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot, const Route* kernelChoice) {
     std::vector<int> interfaces;
     for (const Link& link : snapshot.links) {
         constexpr unsigned Wanted = IFF_UP | IFF_RUNNING;
@@ -661,6 +694,12 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
             interfaces.push_back(link.index);
     }
     std::sort(interfaces.begin(), interfaces.end());
+    // The kernel's own choice of source goes first, unless it leaves through a link that is down or has
+    // no carrier (the kernel still uses such a route unless ignore_routes_with_linkdown is set): the
+    // working link's address is then the more useful answer.
+    const bool kernelChoiceUsable = kernelChoice && kernelChoice->type == RTN_UNICAST &&
+                                    kernelChoice->preferredSource != 0 &&
+                                    std::binary_search(interfaces.begin(), interfaces.end(), kernelChoice->oif);
 
     // The preferred default route counts only when it leaves through an interface listed here.
     std::vector<Route> usable;
@@ -682,11 +721,22 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot) {
     // A link-local address is what an interface has when nothing configured it; any other goes first.
     std::stable_partition(result.begin(), result.end(),
                           [](std::uint32_t address) { return (ntohl(address) & 0xFFFF0000u) != 0xA9FE0000u; });
+    if (kernelChoiceUsable) {
+        std::erase(result, kernelChoice->preferredSource);
+        result.insert(result.begin(), kernelChoice->preferredSource);
+    }
     return result;
 }
 
 std::vector<std::uint32_t> HostAddresses(int* error) {
-    return OrderHostAddresses(ReadSnapshot(error));
+    Snapshot snapshot;
+    SnapshotReader reader;
+    if (error)
+        *error = reader.Error();
+    if (!reader.ReadLinksAndAddresses(snapshot) || !reader.ReadRoutes(snapshot))
+        return {};
+    const std::optional<Route> choice = reader.RouteTo(htonl(HostRouteDestination));
+    return OrderHostAddresses(snapshot, choice ? &*choice : nullptr);
 }
 
 } // namespace wenlo::rtnl

@@ -13,12 +13,20 @@
 
 namespace wenlo::rtnl {
 
-/// The IPv4 addresses (network byte order) by which this host is known: those of the interfaces that
-/// are up and running, loopback excluded; the interface of the lowest-metric IPv4 default route first,
-/// then the others by interface index; within an interface, primary addresses before secondary ones;
-/// link-local addresses (169.254/16) after all others. Empty when there is none or the kernel cannot
-/// be asked; error, when given, is then set to why the kernel could not be asked (the errno of making
-/// the socket: EMFILE when the process has no descriptor left), 0 otherwise.
+/// The public address (host byte order) whose route decides which address is the host's own:
+/// 198.41.0.4, a.root-servers.net, in no private or special range and not a resolver that networks
+/// route on their own. It is only asked about, never sent to.
+constexpr std::uint32_t HostRouteDestination = 0xC6290004;
+
+/// The IPv4 addresses (network byte order) by which this host is known. First the source address the
+/// kernel picks for HostRouteDestination (its route lookup with policy rules, preferred sources, nexthop
+/// objects and multipath, as `ip route get` shows it), when it has a route there through an interface
+/// that is up and running. Then, without repeating it, the addresses of the interfaces that are up and
+/// running, loopback excluded; the interface of the lowest-metric IPv4 default route first, then the others
+/// by interface index; within an interface, primary addresses before secondary ones; link-local addresses
+/// (169.254/16) after all others. Empty when there is none or the kernel cannot be asked; error, when given,
+/// is then set to why the kernel could not be asked (the errno of making the socket: EMFILE when the process
+/// has no descriptor left), 0 otherwise.
 std::vector<std::uint32_t> HostAddresses(int* error = nullptr);
 
 /// One network interface (RTM_NEWLINK).
@@ -49,14 +57,15 @@ struct Address {
 
 /// One IPv4 route (RTM_NEWROUTE). A multipath route gives one entry per next hop.
 struct Route {
-    std::uint32_t table = 0;     ///< routing table (RTA_TABLE when sent); 254 main, 255 local
-    std::uint8_t protocol = 0;   ///< RTPROT_* origin (kernel, boot, static, dhcp...)
-    std::uint8_t type = 0;       ///< RTN_* (unicast, local, broadcast...)
-    std::uint8_t dstLen = 0;     ///< prefix length of the destination; 0 for a default route
-    std::uint32_t gateway = 0;   ///< next hop, network byte order; 0 when there is none
-    int oif = 0;                 ///< outgoing interface index; 0 when not given
-    std::uint32_t priority = 0;  ///< metric (RTA_PRIORITY); 0 when not given
-    std::uint32_t nexthopId = 0; ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
+    std::uint32_t table = 0;           ///< routing table (RTA_TABLE when sent); 254 main, 255 local
+    std::uint8_t protocol = 0;         ///< RTPROT_* origin (kernel, boot, static, dhcp...)
+    std::uint8_t type = 0;             ///< RTN_* (unicast, local, broadcast...)
+    std::uint8_t dstLen = 0;           ///< prefix length of the destination; 0 for a default route
+    std::uint32_t gateway = 0;         ///< next hop, network byte order; 0 when there is none
+    int oif = 0;                       ///< outgoing interface index; 0 when not given
+    std::uint32_t priority = 0;        ///< metric (RTA_PRIORITY); 0 when not given
+    std::uint32_t nexthopId = 0;       ///< RTA_NH_ID: the kernel's nexthop object the route goes through; 0 when none
+    std::uint32_t preferredSource = 0; ///< RTA_PREFSRC, network byte order: the source address; 0 when not given
 
     bool IsDefault() const;
 };
@@ -100,6 +109,10 @@ public:
     /// Replaces the IPv4 unicast routes of every table (the only kind the readers use); false, and no routes, when the
     /// dump fails.
     bool ReadRoutes(Snapshot& snapshot);
+    /// The kernel's route to destination (network byte order), as it would send to it from this process:
+    /// one entry with the outgoing interface, gateway and the source address it picks (preferredSource).
+    /// Nothing when the kernel has no route there or cannot be asked.
+    std::optional<Route> RouteTo(std::uint32_t destination);
     /// Why the socket could not be made (an errno value), 0 when it was.
     int Error() const;
     /// Forgets the socket without closing it (see ChangeWatch::Abandon); the reader then reads nothing.
@@ -155,8 +168,9 @@ void ResolveNexthops(std::vector<Route>& routes, const std::vector<Nexthop>& nex
 /// routes through that interface. Null when there is none.
 const Route* PreferredDefaultRoute(const std::vector<Route>& routes, int ifindex = 0);
 
-/// The ordering rule of HostAddresses() applied to a snapshot. Link-local addresses (169.254/16) come
-/// after every other address, in the same order among themselves.
-std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot);
+/// The ordering rule of HostAddresses() applied to a snapshot and, when given, the kernel's route to
+/// HostRouteDestination (SnapshotReader::RouteTo). Link-local addresses (169.254/16) come after every
+/// other address, in the same order among themselves, unless the kernel's route picks one.
+std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot, const Route* kernelChoice = nullptr);
 
 } // namespace wenlo::rtnl

@@ -19,11 +19,20 @@ int HexDigit(char c) {
     return -1;
 }
 
-// A value of a bus address with its %xx escapes undone; nothing when an escape is malformed.
+// The bytes an address may hold as they are; every other byte of a value is written as %xx.
+bool OptionallyEscaped(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+           c == '/' || c == '.' || c == '\\' || c == '*';
+}
+
+// A value of a bus address with its %xx escapes undone; nothing when an escape is malformed or a byte that
+// must be escaped stands as it is (libdbus refuses such an address too).
 std::optional<std::string> Unescape(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] != '%') {
+            if (!OptionallyEscaped(value[i]))
+                return std::nullopt;
             out += value[i];
             continue;
         }
@@ -44,11 +53,10 @@ std::string Escape(std::string_view path) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out;
     for (const char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || c == '-' || c == '_' ||
-            c == '/' || c == '.' || c == '\\' || c == '*') {
+        if (OptionallyEscaped(c)) {
             out += c;
         } else {
+            const auto b = static_cast<unsigned char>(c);
             out += '%';
             out += Hex[b >> 4];
             out += Hex[b & 15];
@@ -72,7 +80,7 @@ std::optional<std::string> UnixPath(std::string_view address) {
             path = Unescape(pair.substr(5));
             if (!path)
                 return std::nullopt;
-        } else if (!pair.starts_with("guid=")) {
+        } else if (!pair.starts_with("guid=") || !Unescape(pair.substr(5))) {
             return std::nullopt; // abstract=, tmpdir=, dir=, runtime=, a second path=, or a key unknown here
         }
     }

@@ -18,8 +18,10 @@ struct Choice {
 
 /// The bus to read, given the value of DBUS_SYSTEM_BUS_ADDRESS (null or empty: not set). The first of its
 /// addresses (separated by ";") that is a unix socket named by an absolute path (unix:path=, with no
-/// other key than guid=, %xx escapes undone) is used; every address of another kind is passed over. With
-/// none usable, the well-known socket.
+/// other key than guid=, %xx escapes undone) that fits sockaddr_un's sun_path with its terminating zero is
+/// used; every address of another kind is passed over, and so is one whose values hold a byte that the bus
+/// address syntax allows only escaped (anything but [-0-9A-Za-z_/.\*]). With none usable, the well-known
+/// socket.
 Choice Choose(const char* variable);
 
 } // namespace wenlo::sysbus

@@ -93,6 +93,9 @@ TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {
         {"no host entry", 1, "office-pc: ", "Address lookup failed: gethostbyname found no entry for \"office-pc\"."},
         {"empty address list", 2,
          "office-pc: ", "Address lookup failed: gethostbyname gave no address for \"office-pc\"."},
+        {"no buffer space for the lookup's socket", 3, "office-pc: ",
+         "Address lookup failed: gethostbyname could not make a socket to read the addresses of \"office-pc\" (no "
+         "buffer space)."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,7 +109,8 @@ TEST_F(Check, FailedLookupShowsNoAddressAndStillReports) {
         const auto before = log.lines.size();
 
         host.nameFails = row.fault == 0;
-        host.lookupFails = row.fault == 1;
+        host.lookupFails = row.fault == 1 || row.fault == 3;
+        host.lookupError = row.fault == 3 ? platform::SocketErrorNoBuffers : 0;
         if (row.fault == 2)
             host.addresses.clear();
         CheckAddress(context());

@@ -4,14 +4,50 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cerrno>
+#include <cstddef>
 #include <vector>
 
 using namespace wenlo;
 using namespace wenlo::test;
+
+namespace {
+
+/// What the check runs short of.
+enum class Starved {
+    Nothing,
+    Descriptors,   ///< every descriptor the process may have is taken
+    KernelSockets, ///< the kernel has no memory for a netlink socket (ENOBUFS)
+};
+
+/// From now on, in this process, every netlink socket asked for fails with ENOBUFS. False when the kernel
+/// does not take the filter.
+bool refuseNetlinkSockets() {
+    constexpr unsigned lowWordOfFirstArgument =
+        offsetof(seccomp_data, args[0]) + (std::endian::native == std::endian::big ? 4 : 0);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowWordOfFirstArgument),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOBUFS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+} // namespace
 
 // A whole check on the real platform layer and IP Helper module inside a private network namespace.
 TEST(NetnsCheck, OnTheRealPlatform) {
@@ -25,7 +61,7 @@ TEST(NetnsCheck, OnTheRealPlatform) {
         const char* name;
         std::vector<std::string> setup;
         std::vector<std::string> expected;
-        bool noDescriptors = false; // every descriptor the process may have is taken during the check
+        Starved starved = Starved::Nothing; // during the check
     } rows[] = {
         {"private address on a veth",
          withAddress,
@@ -41,20 +77,29 @@ TEST(NetnsCheck, OnTheRealPlatform) {
           "Address lookup failed: gethostbyname could not make a socket to read the addresses of \"box\" (too many "
           "open files).",
           "Call to GetAdaptersInfo failed: no socket could be made (too many open files)."},
-         true},
+         Starved::Descriptors},
+        {"no memory for a kernel socket",
+         withAddress,
+         {"[] Wenlo 1.01", "No IPv4 address found",
+          "Address lookup failed: gethostbyname could not make a socket to read the addresses of \"box\" (no "
+          "buffer space).",
+          "Call to GetAdaptersInfo failed: not enough memory."},
+         Starved::KernelSockets},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool noDescriptors = row.noDescriptors;
-        const NetnsResult r = runInNetns(row.setup, [noDescriptors] {
+        const Starved starved = row.starved;
+        const NetnsResult r = runInNetns(row.setup, [starved] {
             CoreFixture f;
             f.services = Services{}; // the real platform layer, but for a silent beep
             f.services.MessageBeep = [](unsigned) { return 1; };
             f.open(IPHLPAPI_MODULE);
             std::vector<int> taken;
-            if (noDescriptors) {
-                if (unshare(CLONE_NEWUTS) != 0 || sethostname("box", 3) != 0)
-                    return std::string("cannot set the host name");
+            if (starved != Starved::Nothing && (unshare(CLONE_NEWUTS) != 0 || sethostname("box", 3) != 0))
+                return std::string("cannot set the host name");
+            if (starved == Starved::KernelSockets && !refuseNetlinkSockets())
+                return std::string("the kernel took no filter of system calls");
+            if (starved == Starved::Descriptors) {
                 // A check with descriptors to spare first: the sanitizers' own first look at each dynamic
                 // type needs one. The check that counts is the next.
                 // It runs without the module, which keeps its kernel sockets for the next check: the check

@@ -138,12 +138,22 @@ TEST_F(Report, HardwareAddressLengths) {
     }
 }
 
+// A failing second call is logged with the module's reason where it gave one.
 TEST_F(Report, FailingSecondCall) {
+    const struct {
+        std::uint32_t result;
+        std::string logged;
+    } rows[] = {
+        {platform::ErrorNoData, "Call to GetAdaptersInfo failed."},
+        {platform::ErrorNotEnoughMemory, "Call to GetAdaptersInfo failed: not enough memory."},
+    };
     load(FAKE_MODULE);
-    serve({Adapter{}}, {}, platform::ErrorNoData);
-    EXPECT_EQ(report(),
-              (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
-                                        "13.05.2010 9:05:07: Call to GetAdaptersInfo failed.", std::string(42, '=')}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.logged);
+        serve({Adapter{}}, {}, row.result);
+        EXPECT_EQ(report(), (std::vector<std::string>{"13.05.2010 9:05:07: GetInfo  OK",
+                                                      "13.05.2010 9:05:07: " + row.logged, std::string(42, '=')}));
+    }
 }
 
 // A module that is missing or unusable is named, so that a broken install does not read as a machine

@@ -521,7 +521,7 @@ TEST(IphlpapiModule, LeaseStartInTimeNamespace) {
     ASSERT_TRUE(moduleLoaded());
     WENLO_NEED_NETNS();
     if (access("/proc/self/ns/time", F_OK) != 0)
-        GTEST_SKIP() << "the kernel has no time namespaces";
+        WENLO_CANNOT_RUN("the kernel has no time namespaces");
     const struct {
         const char* name;
         std::string offsets;

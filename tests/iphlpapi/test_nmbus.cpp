@@ -335,7 +335,7 @@ TEST(IphlpapiBus, OtherTransportsNeverUsed) {
 TEST(IphlpapiBus, LeaseFromNetworkManager) {
     WENLO_NEED_NETNS();
     if (access("/usr/bin/dbus-daemon", X_OK) != 0)
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        WENLO_CANNOT_RUN("dbus-daemon is not installed");
     // The patient module waits 60 s for the bus.
     const GetAdaptersInfoFn getAdaptersInfo = loadModule(WENLO_PATIENT_MODULE);
     ASSERT_TRUE(getAdaptersInfo);
@@ -435,7 +435,7 @@ TEST_P(IphlpapiDeafBus, ListComesWithoutTheBusData) {
     const bool silentListener = GetParam().silentListener;
     WENLO_NEED_NETNS();
     if (!silentListener && access("/usr/bin/dbus-daemon", X_OK) != 0)
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        WENLO_CANNOT_RUN("dbus-daemon is not installed");
     const GetAdaptersInfoFn getAdaptersInfo = loadModule();
     ASSERT_TRUE(getAdaptersInfo);
 

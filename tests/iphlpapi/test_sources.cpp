@@ -2,6 +2,7 @@
 // Description text, on small hand-made inputs of the kinds found on real systems.
 
 #include "fixtures/ipv4.h"
+#include "fixtures/must_run.h"
 #include "iphlpapi/adapters.h"
 #include "iphlpapi/nmbus.h"
 #include "iphlpapi/dhclient.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -387,6 +389,7 @@ TEST(IphlpapiSources, LeaseStartFromAgeIsSteady) {
         {"read a little apart", 11'005 * Ms, 3 * Ms / 1000, 995},
         {"much later", 86'400'000 * Ms, 9 * Ms, 995},
         {"wall clock set an hour forward", 86'401'000 * Ms, 3'600'000 * Ms, 995 + 3600},
+        {"wall clock set an hour back", 86'402'000 * Ms, -3'600'000 * Ms, 995 - 3600},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -720,30 +723,62 @@ TEST(IphlpapiSources, SizeFromSnapshot) {
     EXPECT_EQ(RequiredSize(snapshot), 0u);
 }
 
-// sysfs tells the driver and whether an Ethernet link is wireless, for links on a device; a link
-// the kernel reports without a device is not looked up there.
-TEST(IphlpapiSources, SysfsForLinksOnDevices) {
-    const TempDir dir;
-    const std::filesystem::path root = dir.path;
-    for (const char* name : {"wl0", "vx0"}) {
+namespace {
+
+/// sysfs under root as it is for a wireless link on a PCI device, for each of names.
+void plantWirelessDevices(const std::filesystem::path& root, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
         std::filesystem::create_directories(root / "sys-class-net" / name / "phy80211");
         std::filesystem::create_directories(root / "sys-class-net" / name / "device");
         std::filesystem::create_symlink("../../../bus/pci/drivers/iwlwifi",
                                         root / "sys-class-net" / name / "device/driver");
     }
+}
+
+} // namespace
+
+// sysfs tells the driver and whether an Ethernet link is wireless, for links on a device.
+TEST(IphlpapiSources, SysfsForLinksOnDevices) {
+    const TempDir dir;
+    plantWirelessDevices(dir.path, {"wl0"});
     wenlo::rtnl::Snapshot snapshot;
-    snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3"), link(3, "vx0", ARPHRD_ETHER, "veth")};
-    const auto adapters = CollectAdapters(snapshot, pathsUnder(root), Clocks::Now(), BusQuery::Skip);
-    ASSERT_EQ(adapters.size(), std::size_t(2));
+    snapshot.links = {link(2, "wl0", ARPHRD_ETHER, "", "0000:00:14.3")};
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(dir.path), Clocks::Now(), BusQuery::Skip);
+    ASSERT_EQ(adapters.size(), std::size_t(1));
     EXPECT_EQ(adapters[0].type, wenlo::platform::IfTypeIeee80211);
     EXPECT_EQ(adapters[0].description, "wl0 - iwlwifi");
+}
 
+// A link the kernel reports without a device is not looked up in sysfs, whatever sysfs holds under its name.
+TEST(IphlpapiSources, SysfsNotAskedForLinksWithoutDevice) {
     utsname system{};
     int major = 0, minor = 0;
     if (uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2 || major * 100 + minor < 516)
-        GTEST_SKIP() << "the kernel does not name the device under a link (before Linux 5.16)";
-    EXPECT_EQ(adapters[1].type, wenlo::platform::IfTypeEthernet);
-    EXPECT_EQ(adapters[1].description, "vx0 - veth");
+        WENLO_CANNOT_RUN("the kernel does not name the device under a link (before Linux 5.16)");
+    const TempDir dir;
+    plantWirelessDevices(dir.path, {"vx0"});
+    wenlo::rtnl::Snapshot snapshot;
+    snapshot.links = {link(3, "vx0", ARPHRD_ETHER, "veth")};
+    const auto adapters = CollectAdapters(snapshot, pathsUnder(dir.path), Clocks::Now(), BusQuery::Skip);
+    ASSERT_EQ(adapters.size(), std::size_t(1));
+    EXPECT_EQ(adapters[0].type, wenlo::platform::IfTypeEthernet);
+    EXPECT_EQ(adapters[0].description, "vx0 - veth");
+}
+
+// Dotted-decimal text at the bounds of an octet.
+TEST(IphlpapiSources, Ipv4TextAtItsBounds) {
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> address; // host byte order
+    } rows[] = {
+        {"255.255.255.255", 0xFFFFFFFFu}, {"0.0.0.0", 0u}, {"10.0.0.256", std::nullopt}, {"256.0.0.1", std::nullopt},
+        {"10.0.0.0255", std::nullopt}, // four digits, though worth no more than 255
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto parsed = ParseIpv4(row.text);
+        EXPECT_EQ(parsed ? std::optional<std::uint32_t>(ntohl(*parsed)) : std::nullopt, row.address);
+    }
 }
 
 TEST(IphlpapiSources, SambaWins) {

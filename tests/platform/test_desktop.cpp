@@ -2,6 +2,7 @@
 // every call returns while the server still holds the beep it was given, and the beeps asked for
 // meanwhile do not pile up connections on it.
 
+#include "fixtures/must_run.h"
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ bool CanberraPulseInstalled() {
 
 TEST(Beep, DeafSoundServerNeverHoldsTheCaller) {
     if (!CanberraPulseInstalled())
-        GTEST_SKIP() << "libcanberra's PulseAudio backend (libcanberra-pulse) is not installed";
+        WENLO_CANNOT_RUN("libcanberra's PulseAudio backend (libcanberra-pulse) is not installed");
     char folder[] = "/tmp/wenlo-sound-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
     // The sound server is found at $XDG_RUNTIME_DIR/pulse/native, and nowhere else.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,191 @@ TEST(HostLookup, OwnAddresses) {
         EXPECT_EQ(split(parts[0], ',', true), row.expected);
         EXPECT_EQ(split(parts[1], ',', true),
                   row.expected.empty() ? std::vector<std::string>{"127.0.0.1"} : row.expected);
+    }
+}
+
+namespace {
+
+/// The source address `ip route get` names for the destination the lookup asks about, or "" when the
+/// kernel has no route there; then "|", gethostbyname's addresses of the own name, then "|" and ip's
+/// whole answer for the messages.
+std::string peerAndOwn() {
+    const std::string command = "ip -4 route get " + dotted(htonl(wenlo::rtnl::HostRouteDestination)) + " 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            answer += chunk;
+        pclose(pipe);
+    }
+    const std::vector<std::string> words = split(answer.substr(0, answer.find('\n')), ' ', true);
+    std::string source;
+    if (const auto at = std::find(words.begin(), words.end(), "src"); at != words.end() && at + 1 != words.end())
+        source = *(at + 1);
+
+    char name[256];
+    if (wenlo::platform::gethostname(name, sizeof name) != 0)
+        return "gethostname failed";
+    const wenlo::platform::hostent* entry = wenlo::platform::gethostbyname(name);
+    if (!entry)
+        return "gethostbyname gave null";
+    return source + '|' + join(addressesOf(*entry), ',') + '|' + answer;
+}
+
+} // namespace
+
+// The first address is the source the kernel itself picks for the lookup's destination, as `ip route get`
+// in the same world names it. Where the kernel has no route, or would send through a link without carrier,
+// the answer is the interfaces' own order (the default route's interface first, then by index).
+TEST(HostLookup, KernelSourceAddress) {
+    WENLO_NEED_NETNS();
+    enum class Want {
+        Peer,     ///< the kernel's source, as ip route get names it
+        NoRoute,  ///< ip route get finds no route; the address given is shown
+        DeadLink, ///< the kernel would leave through a link without carrier; the address given is shown
+    };
+    const std::vector<std::string> noCompat{"echo 0 > /proc/sys/net/ipv4/nexthop_compat_mode"};
+    const std::vector<std::string> lan =
+        vethPair("e", 10) + std::vector<std::string>{
+                                "ip addr add 192.168.1.50/24 dev e0",
+                                "ip route add default via 192.168.1.1 dev e0 metric 100",
+                            };
+    const std::vector<std::string> tunnel =
+        vethPair("t", 20) + std::vector<std::string>{"ip addr add 10.8.0.2/24 dev t0"};
+    // 32 veth pairs, the default route through the 20th.
+    const std::vector<std::string> thirtyTwo{
+        "for i in $(seq 32); do echo \"link add v${i}a index $((100 + 2 * i)) type veth peer name v${i}b index "
+        "$((101 + 2 * i))\"; done | ip -batch -",
+        "for i in $(seq 32); do echo \"link set v${i}a up\"; echo \"link set v${i}b up\"; "
+        "echo \"addr add 10.1.$i.2/24 dev v${i}a\"; done | ip -batch -",
+        "ip route add default via 10.1.20.1 dev v20a"};
+    const struct {
+        const char* name;
+        std::vector<std::string> setup;
+        Want want;
+        const char* shown;
+    } rows[] = {
+        {"one adapter", lan, Want::Peer, ""},
+        {"three adapters",
+         vethPair("a", 10) + vethPair("b", 20) + vethPair("c", 30) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 10.0.2.2/24 dev b0",
+                                      "ip addr add 10.0.3.2/24 dev c0", "ip route add default via 10.0.2.1 dev b0"},
+         Want::Peer, ""},
+        {"32 adapters", thirtyTwo, Want::Peer, ""},
+        {"no default route",
+         vethPair("a", 10) + vethPair("b", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 10.0.2.2/24 dev b0"},
+         Want::NoRoute, "10.0.1.2"},
+        {"two defaults of different metrics",
+         vethPair("x", 10) + vethPair("y", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                      "ip route add default via 10.0.1.1 dev x0 metric 200",
+                                      "ip route add default via 10.0.2.1 dev y0 metric 100"},
+         Want::Peer, ""},
+        // The kernel picks one leg of a multipath route by a hash of the flow; the weights make it, most
+        // likely, the second one.
+        {"multipath default",
+         vethPair("x", 10) + vethPair("y", 20) +
+             std::vector<std::string>{
+                 "ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                 "ip route add default nexthop via 10.0.1.1 dev x0 weight 1 nexthop via 10.0.2.1 dev y0 weight 255"},
+         Want::Peer, ""},
+        {"nexthop group object",
+         noCompat + vethPair("x", 10) + vethPair("y", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                      "ip nexthop add id 7 via 10.0.1.1 dev x0",
+                                      "ip nexthop add id 8 via 10.0.2.1 dev y0", "ip nexthop add id 9 group 7,1/8,255",
+                                      "ip route add default nhid 9"},
+         Want::Peer, ""},
+        {"default only in a policy table that a rule consults",
+         vethPair("x", 10) + vethPair("y", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                      "ip route add default via 10.0.2.1 dev y0 table 100",
+                                      "ip rule add from all lookup 100 pref 1000"},
+         Want::Peer, ""},
+        // Without a rule the kernel never looks there: the interfaces' order still puts that route's first.
+        {"default only in a table no rule consults",
+         vethPair("x", 10) + vethPair("y", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev x0", "ip addr add 10.0.2.2/24 dev y0",
+                                      "ip route add default via 10.0.2.1 dev y0 table 100"},
+         Want::NoRoute, "10.0.2.2"},
+        {"link-local only", vethPair("a", 10) + std::vector<std::string>{"ip addr add 169.254.3.4/16 dev a0"},
+         Want::NoRoute, "169.254.3.4"},
+        {"no adapter up",
+         vethPair("a", 10) + std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip link set a0 down"},
+         Want::NoRoute, "127.0.0.1"},
+        {"default with a preferred source",
+         vethPair("v", 10) + std::vector<std::string>{"ip addr add 192.168.50.10/24 dev v0",
+                                                      "ip addr add 192.168.50.20/24 dev v0",
+                                                      "ip route add default via 192.168.50.1 dev v0 src 192.168.50.20"},
+         Want::Peer, ""},
+        {"full-tunnel VPN beside the LAN's default",
+         lan + tunnel +
+             std::vector<std::string>{"ip route add 203.0.113.9 via 192.168.1.1 dev e0",
+                                      "ip route add 0.0.0.0/1 via 10.8.0.1 dev t0",
+                                      "ip route add 128.0.0.0/1 via 10.8.0.1 dev t0"},
+         Want::Peer, ""},
+        // The tunnel made first here, on a lower interface index than the LAN's.
+        {"WireGuard's rules",
+         vethPair("w", 4) + lan +
+             std::vector<std::string>{"ip addr add 10.66.0.2/24 dev w0", "ip route add default dev w0 table 51820",
+                                      "ip rule add not fwmark 0xca6c table 51820",
+                                      "ip rule add table main suppress_prefixlength 0"},
+         Want::Peer, ""},
+        {"a rule that sends one source elsewhere",
+         lan + tunnel +
+             std::vector<std::string>{"ip addr add 192.168.1.60/24 dev e0",
+                                      "ip route add default via 10.8.0.1 dev t0 table 200",
+                                      "ip rule add from 192.168.1.60 table 200"},
+         Want::Peer, ""},
+        // The kernel keeps using the lower metric's route on a link without carrier (unless
+        // ignore_routes_with_linkdown is set); the address shown is the working link's.
+        {"default on a link without carrier",
+         vethPair("a", 10) + vethPair("b", 20) +
+             std::vector<std::string>{"ip addr add 10.0.1.2/24 dev a0", "ip addr add 192.168.1.50/24 dev b0",
+                                      "ip route add default via 192.168.1.1 dev b0 metric 100",
+                                      "ip route add default via 10.0.1.1 dev a0 metric 200", "ip link set b1 down"},
+         Want::DeadLink, "10.0.1.2"},
+        // A tun device has no carrier while no program holds it: a VPN client that stopped and left its routes.
+        {"full tunnel through a tun device that no program holds",
+         lan + std::vector<std::string>{"ip tuntap add dev tun0 mode tun", "ip addr add 10.8.0.2/24 dev tun0",
+                                        "ip link set tun0 up", "ip route add 0.0.0.0/1 via 10.8.0.1 dev tun0",
+                                        "ip route add 128.0.0.0/1 via 10.8.0.1 dev tun0"},
+         Want::DeadLink, "192.168.1.50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        wenlo::test::NetnsOptions options;
+        options.loopbackUp = true;
+        const auto result = wenlo::test::runInNetns(row.setup, peerAndOwn, options);
+        EXPECT_TRUE(result.ok) << result.error;
+        if (!result.ok)
+            continue;
+        const std::vector<std::string> parts = split(result.output, '|', false);
+        ASSERT_EQ(parts.size(), 3u) << result.output;
+        const std::string& peer = parts[0];
+        const std::vector<std::string> own = split(parts[1], ',', true);
+        ASSERT_FALSE(own.empty());
+        SCOPED_TRACE("ip route get: " + parts[2]);
+        switch (row.want) {
+        case Want::Peer:
+            EXPECT_FALSE(peer.empty());
+            EXPECT_EQ(own[0], peer);
+            break;
+        case Want::NoRoute:
+            EXPECT_TRUE(peer.empty());
+            EXPECT_NE(parts[2].find("unreachable"), std::string::npos);
+            EXPECT_EQ(own[0], row.shown);
+            break;
+        case Want::DeadLink:
+            EXPECT_FALSE(peer.empty());
+            EXPECT_NE(peer, row.shown);
+            EXPECT_EQ(own[0], row.shown);
+            break;
+        }
+        std::vector<std::string> sorted = own;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << parts[1];
     }
 }
 

@@ -2,8 +2,10 @@
 // does (module_probe) is placed in folders of several owners and modes, with module files of several
 // kinds beside it or in ../lib/wenlo, and run; only files that root or the user running it owns, in
 // folders nobody else may write, are loaded, and whatever else is found there is named and passed over
-// for the module built into the program.
+// for the module built into the program. The folders lie in one of the test's own below /tmp, so that
+// the verdict does not depend on where the build tree lies (a clone in a home that others cannot enter).
 
+#include "fixtures/must_run.h"
 #include "platform/modules.h"
 
 #include <gtest/gtest.h>
@@ -60,26 +62,43 @@ Finished readToEnd(int readEnd, pid_t child) {
     return finished;
 }
 
+// In a child before exec: says on its standard output what could not be done and why (errno), and ends.
+[[noreturn]] void childFailed(const std::string& what) {
+    const std::string text = "error=" + what + ": " + std::strerror(errno) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(1, text.data(), text.size());
+    ::_exit(1);
+}
+
+// How a child ended, in words: what it said it could not do, or the signal that ended it.
+std::string howItEnded(const Finished& finished) {
+    if (WIFSIGNALED(finished.status))
+        return std::string("it was ended by ") + ::strsignal(WTERMSIG(finished.status));
+    if (const std::string error = field(finished.output, "error"); error != "<missing>")
+        return error;
+    return "it ended with exit code " + std::to_string(WEXITSTATUS(finished.status)) + " and printed \"" +
+           finished.output + "\"";
+}
+
 // Runs program (as the user asUser when it is not root) and reads what it printed.
 Probe run(const std::string& program, uid_t asUser) {
     int out[2];
     if (::pipe(out) != 0)
-        return {"<no pipe>", {}, {}};
+        return {std::string("<no pipe: ") + std::strerror(errno) + ">", {}, {}};
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
         if (asUser != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(asUser) != 0))
-            ::_exit(126);
+            childFailed("the probe could not take the user " + std::to_string(asUser));
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        childFailed("the probe " + program + " could not be started as user " + std::to_string(asUser));
     }
     ::close(out[1]);
-    const auto [output, status] = readToEnd(out[0], child);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {"<probe ended with " + std::to_string(status) + ">", {}, output};
-    return {field(output, "file"), field(output, "passed"), field(output, "failure")};
+    const Finished finished = readToEnd(out[0], child);
+    if (!WIFEXITED(finished.status) || WEXITSTATUS(finished.status) != 0)
+        return {"<the probe did not run: " + howItEnded(finished) + ">", {}, {}};
+    return {field(finished.output, "file"), field(finished.output, "passed"), field(finished.output, "failure")};
 }
 
 void chownTo(const fs::path& path, uid_t user) {
@@ -106,33 +125,20 @@ std::string untrustedAncestor(const fs::path& path) {
     }
 }
 
-// Under CI (WENLO_REQUIRE_NETNS=1, as .ci/run sets it, or CI=true) these rows must run: what would skip them
-// fails instead.
-bool mustRun() {
-    const char* required = std::getenv("WENLO_REQUIRE_NETNS");
-    const char* ci = std::getenv("CI");
-    return (required && std::strcmp(required, "1") == 0) || (ci && std::strcmp(ci, "true") == 0);
-}
-
 class Modules : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why;
         if (::geteuid() != 0)
-            why = "making files of other owners needs root";
-        else if (const std::string folder = untrustedAncestor(MODULES_TEST_DIR); !folder.empty())
-            why = folder + ", so nothing below it is trusted";
-        if (!why.empty()) {
-            if (mustRun())
-                FAIL() << "under CI the module rows must run, but " << why;
-            GTEST_SKIP() << why;
-        }
-        // The rows' folders below one of root's that only root may write.
-        std::string pattern = std::string(MODULES_TEST_DIR) + "/modules-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
+            WENLO_CANNOT_RUN("making files of other owners needs root");
+        // The rows' folders below one of root's that only root may write and anyone may enter.
+        std::string pattern = "/tmp/wenlo-modules-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            WENLO_CANNOT_RUN(std::string("no folder of the test's own could be made in /tmp: ") + std::strerror(errno));
         root_ = pattern;
         chownTo(root_, 0);
         chmodTo(root_, 0755);
+        if (const std::string folder = untrustedAncestor(root_); !folder.empty())
+            WENLO_CANNOT_RUN(folder + ", so nothing below it is trusted");
     }
     void TearDown() override {
         if (!root_.empty())
@@ -328,30 +334,29 @@ TEST_F(Modules, ProgramInTheRoot) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
+        // A tree that cannot be made is a machine's limit (no mount namespace); a probe that does not start
+        // in it is a fault.
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(125);
+            childFailed("tree: no private mount namespace");
         for (const std::string& folder : binds)
             if (::mount(folder.c_str(), (tree / folder.substr(1)).c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-                ::_exit(124);
-        if (::mount("proc", (tree / "proc").c_str(), "proc", 0, nullptr) != 0 || ::chroot(tree.c_str()) != 0 ||
-            ::chdir("/work") != 0)
-            ::_exit(123);
+                childFailed("tree: " + folder + " could not be bound into it");
+        if (::mount("proc", (tree / "proc").c_str(), "proc", 0, nullptr) != 0)
+            childFailed("tree: /proc could not be mounted in it");
+        if (::chroot(tree.c_str()) != 0 || ::chdir("/work") != 0)
+            childFailed("tree: it could not be entered");
         ::execl("/probe", "/probe", static_cast<char*>(nullptr));
-        ::_exit(127);
+        childFailed("the probe /probe could not be started in it");
     }
     ::close(out[1]);
-    const auto [output, status] = readToEnd(out[0], child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) >= 123 && WEXITSTATUS(status) <= 125) {
-        const std::string why =
-            "cannot make a file-system tree of the test's own (status " + std::to_string(WEXITSTATUS(status)) + ")";
-        if (mustRun())
-            FAIL() << "under CI the module rows must run, but " << why;
-        GTEST_SKIP() << why;
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
-    EXPECT_EQ(field(output, "file"), "/libiphlpapi.so");
-    EXPECT_EQ(field(output, "passed"), "");
-    EXPECT_EQ(field(output, "failure"), "");
+    const Finished finished = readToEnd(out[0], child);
+    if (const std::string error = field(finished.output, "error"); error.starts_with("tree: "))
+        WENLO_CANNOT_RUN("no file-system tree of the test's own could be made (" + error.substr(6) + ")");
+    ASSERT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0)
+        << "the probe did not run: " << howItEnded(finished);
+    EXPECT_EQ(field(finished.output, "file"), "/libiphlpapi.so");
+    EXPECT_EQ(field(finished.output, "passed"), "");
+    EXPECT_EQ(field(finished.output, "failure"), "");
 }
 
 std::size_t openDescriptors() {

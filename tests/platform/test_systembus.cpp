@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/un.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@
 TEST(SystemBus, OnlyUnixPaths) {
     const std::string wellKnown = wenlo::sysbus::WellKnownSocket;
     const std::string tooLong = "unix:path=/" + std::string(120, 'a');
+    // sun_path holds 108 bytes: a path fits with its zero byte at most.
+    const std::string longest = "/" + std::string(sizeof(sockaddr_un{}.sun_path) - 2, 'a');
+    const std::string longestAddress = "unix:path=" + longest;
+    const std::string noRoomForZero = longestAddress + "a";
     const struct {
         const char* name;
         const char* variable; // null: not set
@@ -49,12 +55,37 @@ TEST(SystemBus, OnlyUnixPaths) {
         {"escaped NUL", "unix:path=/a%00b", wellKnown, "unix:path=" + wellKnown, {"unix:path=/a%00b"}},
         {"launcher", "autolaunch:", wellKnown, "unix:path=" + wellKnown, {"autolaunch:"}},
         {"path longer than a socket's", tooLong.c_str(), wellKnown, "unix:path=" + wellKnown, {tooLong}},
+        {"the longest path a socket takes", longestAddress.c_str(), longest, longestAddress, {}},
+        {"path filling sun_path without its zero byte",
+         noRoomForZero.c_str(),
+         wellKnown,
+         "unix:path=" + wellKnown,
+         {noRoomForZero}},
+        // Bytes outside [-0-9A-Za-z_/.\*] stand only escaped.
+        {"a blank and a colon",
+         "unix:path=/run/bus x:y",
+         wellKnown,
+         "unix:path=" + wellKnown,
+         {"unix:path=/run/bus x:y"}},
+        {"an equals sign", "unix:path=/run/a=b", wellKnown, "unix:path=" + wellKnown, {"unix:path=/run/a=b"}},
+        {"a byte above ASCII",
+         "unix:path=/run/\xc3\xa9",
+         wellKnown,
+         "unix:path=" + wellKnown,
+         {"unix:path=/run/\xc3\xa9"}},
+        {"the same byte escaped", "unix:path=/run/%c3%A9", "/run/\xc3\xa9", "unix:path=/run/%c3%a9", {}},
+        {"a bus id with a blank",
+         "unix:path=/run/bus,guid=01 23",
+         wellKnown,
+         "unix:path=" + wellKnown,
+         {"unix:path=/run/bus,guid=01 23"}},
         // The first usable address is used; the others of other kinds are named.
         {"TCP, then a socket path",
          "tcp:host=h,port=1;unix:path=/run/bus;unixexec:path=/x",
          "/run/bus",
          "unix:path=/run/bus",
          {"tcp:host=h,port=1", "unixexec:path=/x"}},
+        {"two socket paths", "unix:path=/run/first;unix:path=/run/second", "/run/first", "unix:path=/run/first", {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,6 @@
 #include "frontends/qt/application.h"
 #include "fixtures/form_fixture.h"
+#include "fixtures/must_run.h"
 #include "frontends/qt/desktop.h"
 #include "frontends/qt/pictures.h"
 
@@ -292,7 +293,8 @@ private slots:
         const auto restore = qScopeGuard([] { InstallFallbackFonts(); });
         const bool found = QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QLatin1String("Tahoma");
         if (found != tahoma)
-            QSKIP(tahoma ? "Wine's Tahoma (fonts-wine) is not installed" : "this system has a Tahoma of its own");
+            WENLO_QT_CANNOT_RUN(tahoma ? "Wine's Tahoma (fonts-wine) is not installed"
+                                       : "this system has a Tahoma of its own");
         openForm();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const double scale = LayoutScale(form->font());

@@ -1,4 +1,5 @@
 #include "fixtures/form_fixture.h"
+#include "fixtures/must_run.h"
 #include "frontends/qt/desktop.h"
 
 #include <QFontInfo>
@@ -15,7 +16,7 @@ private slots:
     void initTestCase() {
         InstallFallbackFonts();
         if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() != QLatin1String("Tahoma"))
-            QSKIP("Tahoma is missing (Wine's copy comes with fonts-wine)");
+            WENLO_QT_CANNOT_RUN("Tahoma is missing (Wine's copy comes with fonts-wine)");
     }
     void clientAreaIs794By316DevicePixels() {
         QCOMPARE(qApp->devicePixelRatio(), 1.25);

@@ -3,6 +3,7 @@
 // adapter records the system's IP Helper hands back (which the program walks with its own record layout).
 // The expected row is chosen by the build's target processor (WENLO_TARGET_PROCESSOR, from the toolchain),
 // not by the code under test.
+#include "fixtures/must_run.h"
 #include "inspect/adapters.h"
 #include "platform/iphlpapi.h"
 #include "platform/modules.h"
@@ -147,12 +148,8 @@ TEST(Architecture, TheProgramRunsAsTheBuildsTarget) {
 // where the program's record ends and which the program's own layout and walk read whole.
 TEST(Architecture, TheIpHelperHandsBackRecordsOfTheBuildsSize) {
     const char* address = std::getenv("WENLO_WINE_ADDRESS");
-    if (!address || !*address) {
-        const char* required = std::getenv("WENLO_REQUIRE_NETNS");
-        if (required && std::string(required) == "1")
-            FAIL() << "WENLO_REQUIRE_NETNS=1 but the wine session has no network namespace";
-        GTEST_SKIP() << "not in the wine session's network namespace (scripts/wine-session.sh as root)";
-    }
+    if (!address || !*address)
+        WENLO_CANNOT_RUN("not in the wine session's network namespace (scripts/wine-session.sh as root)");
     ASSERT_STREQ(address, "10.77.0.5");
     const Target& t = target();
     using Record = wenlo::platform::IP_ADAPTER_INFO;

@@ -4,6 +4,7 @@
 #include "core/product.h"
 #include "frontends/win32/scaling.h"
 #include "frontends/win32/wenlo1.h"
+#include "fixtures/must_run.h"
 #include "win32/window_reading.h"
 
 #include <gtest/gtest.h>
@@ -154,11 +155,6 @@ const char* namespaceAddress() {
     return address && *address ? address : nullptr;
 }
 
-bool namespaceRequired() {
-    const char* required = std::getenv("WENLO_REQUIRE_NETNS");
-    return required && std::string(required) == "1";
-}
-
 } // namespace
 
 TEST(Program, TheWindowFollowsTheScalingRuleOnScreensOf96To192PixelsPerInch) {
@@ -287,7 +283,7 @@ TEST(Program, TheWindowOpensAsTheStartUpShowCommandAsks) {
 TEST(Program, TheLinkOpensTheMakersPageWithTheSystemsHandler) {
     const char* opened = std::getenv("WENLO_WINE_OPENED");
     if (!opened || !*opened)
-        GTEST_SKIP() << "no recording xdg-open (run the tests through scripts/wine-session.sh)";
+        WENLO_CANNOT_RUN("no recording xdg-open (run the tests through scripts/wine-session.sh)");
     Program program;
     ASSERT_NE(program.window(), nullptr);
     SendMessageTimeoutA(program.control(ControlId::BitBtn1), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, nullptr);
@@ -356,12 +352,8 @@ void expectStartReportsTheNamespacesAdapter(const Program& program) {
 
 #define WENLO_REQUIRE_NAMESPACE()                                                                                      \
     do {                                                                                                               \
-        if (!namespaceAddress()) {                                                                                     \
-            if (namespaceRequired())                                                                                   \
-                FAIL() << "WENLO_REQUIRE_NETNS=1 but the wine session has no network namespace "                       \
-                          "(scripts/wine-session.sh as root)";                                                         \
-            GTEST_SKIP() << "not in the wine session's network namespace (scripts/wine-session.sh as root)";           \
-        }                                                                                                              \
+        if (!namespaceAddress())                                                                                       \
+            WENLO_CANNOT_RUN("not in the wine session's network namespace (scripts/wine-session.sh as root)");         \
         ASSERT_STREQ(namespaceAddress(), "10.77.0.5");                                                                 \
     } while (false)
 
