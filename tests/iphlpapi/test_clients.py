@@ -9,7 +9,8 @@ statically, as ifupdown does) and a lease taken over by another client, every fi
 compared with what the client itself says: its lease store, nmcli, networkctl, dhcpcd -U.
 
 Usage: test_clients.py <report_probe> <module>. Needs root; skips without it or without the clients, and fails
-instead under CI (WENLO_REQUIRE_NETNS=1 or CI=true). Every wait polls for a state, with a generous ceiling."""
+instead in a run that must not skip (WENLO_REQUIRE_NETNS=1 or CI=true, the rule of tests/fixtures/must_run.h).
+Every wait polls for a state, with a generous ceiling."""
 
 import calendar
 import ctypes
@@ -52,7 +53,7 @@ def required():
 
 def skip(reason):
     if required():
-        print("FAIL: WENLO_REQUIRE_NETNS=1 or CI=true, but " + reason)
+        print("this run must not skip (WENLO_REQUIRE_NETNS=1 or CI=true), but " + reason)
         sys.exit(1)
     print("SKIP: " + reason)
     sys.exit(SKIP)
