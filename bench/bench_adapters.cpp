@@ -1,7 +1,8 @@
 // The adapter listing of our IP Helper module (size query, then fill) against the simplest listing a
 // tool would do itself: getifaddrs() and /proc/net/route. Run as root, in two fixed worlds the benchmark
 // makes itself, each a private network namespace (3 adapters, 32 adapters) with a private mount namespace
-// whose lease folders hold a lease for each adapter, in the kinds of file the module reads, besides files of
+// whose lease folders hold a lease for each adapter, in the kinds of file the module reads (those of
+// systemd-networkd, dhclient on Debian and Fedora, NetworkManager's two clients, dhcpcd), besides files of
 // interfaces the world does not have (every kind in each world). The two listings run in interleaved pairs
 // and are compared by processor time.
 // In the same worlds, the host lookup of the own name: the kernel's interfaces, addresses and routes and its
@@ -120,7 +121,8 @@ struct Adapter {
     std::string name;
     int index;
     std::string address; ///< its IPv4 address, which its lease leases
-    int kind;            ///< 0 networkd, 1 dhclient's own file, 2 dhclient's shared file, 3 and 4 NetworkManager's
+    int kind; ///< 0 networkd, 1 dhclient's own file, 2 dhclient's shared file, 3 and 4 NetworkManager's, 5 dhcpcd,
+              ///< 6 dhclient's own file on Fedora
 };
 
 std::string dhclientBlock(const Adapter& a, bool named) {
@@ -132,6 +134,24 @@ std::string dhclientBlock(const Adapter& a, bool named) {
            "  renew 3 2030/01/02 03:04:05;\n  rebind 3 2030/01/02 13:04:05;\n  expire 4 2030/01/03 03:04:05;\n}\n";
 }
 
+/// dhcpcd's lease: the server's DHCPACK as sent (BOOTP header, magic cookie, options).
+std::string dhcpcdLease(const Adapter& a) {
+    std::string message(240, '\0');
+    message[0] = 2;
+    unsigned char address[4];
+    std::sscanf(a.address.c_str(), "%hhu.%hhu.%hhu.%hhu", &address[0], &address[1], &address[2], &address[3]);
+    message.replace(16, 4, reinterpret_cast<const char*>(address), 4);
+    message.replace(236, 4, "\x63\x82\x53\x63");
+    const unsigned char options[] = {53, 1,  5, 54, 4, 10, 0, 0, 1, 51, 4, 0,   1,   0x51, 0x80, 44,
+                                     8,  10, 0, 0,  2, 10, 0, 0, 3, 1,  4, 255, 255, 255,  0,    255};
+    return message.append(reinterpret_cast<const char*>(options), sizeof options);
+}
+
+/// NetworkManager's own client writes the address alone (1.42); the rest is on the bus.
+std::string internalLease(const Adapter& a) {
+    return "# This is private data. Do not parse.\nADDRESS=" + a.address + "\n";
+}
+
 std::string networkdLease(const Adapter& a) {
     return "# This is private data. Do not parse.\nADDRESS=" + a.address +
            "\nNETMASK=255.255.255.0\nROUTER=10.0.0.1\nSERVER_ADDRESS=10.0.0.1\nLIFETIME=86400\nT1=43200\n"
@@ -140,8 +160,9 @@ std::string networkdLease(const Adapter& a) {
 
 /// The lease files of the adapters, among files of interfaces the world does not have: a file of every kind.
 bool writeLeases(const std::vector<Adapter>& adapters) {
-    const std::string networkd = "/run/systemd/netif/leases", dhcp = "/var/lib/dhcp", nm = "/var/lib/NetworkManager";
-    if (std::system(("mkdir -p " + networkd + " " + dhcp + " " + nm).c_str()) != 0)
+    const std::string networkd = "/run/systemd/netif/leases", dhcp = "/var/lib/dhcp", nm = "/var/lib/NetworkManager",
+                      dhcpcd = "/var/lib/dhcpcd", fedora = "/var/lib/dhclient";
+    if (std::system(("mkdir -p " + networkd + " " + dhcp + " " + nm + " " + dhcpcd + " " + fedora).c_str()) != 0)
         return false;
     const std::string uuid = "-1f6b3c1e-2a4d-4c55-9e1a-7d0c3b2a1f0";
     std::string shared = "default-duid \"\\000\\001\\000\\001\";\n" + dhclientBlock({"eth8", 0, "192.0.2.8", 2}, true);
@@ -151,7 +172,10 @@ bool writeLeases(const std::vector<Adapter>& adapters) {
         writeFile(nm + "/NetworkManager.state", "[main]\nNetworkingEnabled=true\nWirelessEnabled=true\n") &&
         writeFile(nm + "/timestamps", "[timestamps]\n") && writeFile(nm + "/seen-bssids", "[seen-bssids]\n") &&
         writeFile(nm + "/dhclient" + uuid + "9-wlan6.lease", dhclientBlock({"wlan6", 0, "192.0.2.12", 3}, false)) &&
-        writeFile(nm + "/internal" + uuid + "9-wlan7.lease", networkdLease({"wlan7", 0, "192.0.2.11", 4}));
+        writeFile(nm + "/internal" + uuid + "9-wlan7.lease", internalLease({"wlan7", 0, "192.0.2.11", 4})) &&
+        writeFile(dhcpcd + "/wlan8.lease", dhcpcdLease({"wlan8", 0, "192.0.2.13", 5})) &&
+        writeFile(dhcpcd + "/duid", "00:01:00:01:2b:3c:4d:5e:02:00:00:00:00:01\n") &&
+        writeFile(fedora + "/dhclient-eth7.leases", dhclientBlock({"eth7", 0, "192.0.2.14", 6}, false));
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const Adapter& a = adapters[i];
         const std::string id = uuid + std::to_string(i % 10);
@@ -168,8 +192,14 @@ bool writeLeases(const std::vector<Adapter>& adapters) {
         case 3:
             ok = ok && writeFile(nm + "/dhclient" + id + "-" + a.name + ".lease", dhclientBlock(a, false));
             break;
+        case 4:
+            ok = ok && writeFile(nm + "/internal" + id + "-" + a.name + ".lease", internalLease(a));
+            break;
+        case 5:
+            ok = ok && writeFile(dhcpcd + "/" + a.name + ".lease", dhcpcdLease(a));
+            break;
         default:
-            ok = ok && writeFile(nm + "/internal" + id + "-" + a.name + ".lease", networkdLease(a));
+            ok = ok && writeFile(fedora + "/dhclient-" + a.name + ".leases", dhclientBlock(a, false));
             break;
         }
     }
@@ -231,9 +261,9 @@ void setUpWorlds() {
     commands = "link set lo up\n";
     for (int pair = 0; pair < 16; ++pair) {
         const Adapter a{"bv" + std::to_string(pair) + "a", 100 + 2 * pair, "10.77." + std::to_string(pair) + ".1",
-                        (2 * pair) % 5};
+                        (2 * pair) % 7};
         const Adapter b{"bv" + std::to_string(pair) + "b", 101 + 2 * pair, "10.77." + std::to_string(pair) + ".2",
-                        (2 * pair + 1) % 5};
+                        (2 * pair + 1) % 7};
         commands += "link add " + a.name + " index " + std::to_string(a.index) + " type veth peer name " + b.name +
                     " index " + std::to_string(b.index) + "\n";
         for (const Adapter& x : {a, b}) {

@@ -1,8 +1,7 @@
 // Arbitrary text as the lease files of the DHCP clients (dhclient, systemd-networkd, NetworkManager's
-// own client and its option table) and as Samba's configuration, then the lease arithmetic on what was
-// read and on arbitrary numbers. Every value read must be in range, the start of a lease computed
-// without overflow, and a complete block appended after any text must be the one the dhclient reader
-// answers with.
+// own client and its option table, dhcpcd's stored reply) and as Samba's configuration, then the lease arithmetic on
+// what was read and on arbitrary numbers. Every value read must be in range, the start of a lease computed without
+// overflow, and a complete block appended after any text must be the one the dhclient reader answers with.
 
 #include "fuzz/invariant.h"
 #include "iphlpapi/nmbus.h"
@@ -28,6 +27,13 @@ void checkObtained(const Lease& lease) {
     const auto obtained = LeaseObtained(lease);
     if (!obtained)
         return;
+    // A start the store tells (its time) stands as it is, within range and not after the end.
+    if (lease.obtained) {
+        check(*obtained == *lease.obtained && *obtained >= 0 && *obtained <= LatestLeaseEpoch,
+              "the store's start is not the start");
+        check(!lease.expires || *obtained <= *lease.expires, "the start is after the end");
+        return;
+    }
     check(lease.expires && lease.seconds, "a start without both values");
     std::int64_t difference = 0;
     check(!__builtin_sub_overflow(*lease.expires, *lease.seconds, &difference) && difference == *obtained,
@@ -83,9 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 1: {
+        // The same bytes as systemd-networkd's text and as dhcpcd's stored reply, each dated by its store's
+        // time at the ends of the range.
         const std::string text = in.ConsumeRemainingBytesAsString();
-        if (auto lease = ParseNetworkdLease(text))
+        for (auto lease : {ParseNetworkdLease(text), ParseDhcpcdLease(text)}) {
+            if (!lease)
+                continue;
             checkLease(*lease, text);
+            for (const std::int64_t modified : {std::int64_t(0), std::int64_t(1900000000), LatestLeaseEpoch}) {
+                Lease dated = *lease;
+                DateFromStore(dated, modified);
+                checkLease(dated, text);
+            }
+        }
         break;
     }
     case 2: {

@@ -258,17 +258,29 @@ std::int64_t OwnMonotonicOffset() {
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> readingsAnchor{0}; ///< the boot time that readings of Now() keep
+} // namespace
+
 Clocks Clocks::Now() {
-    static std::atomic<std::int64_t> anchor{0};
     timespec real{}, mono{};
     clock_gettime(CLOCK_REALTIME, &real);
     // The kernel stamps addresses from jiffies, which do not advance while the machine sleeps, so the
     // monotonic clock is the one that matches them, once a time namespace's offset is taken off it.
     clock_gettime(CLOCK_MONOTONIC, &mono);
     constexpr std::int64_t Second = 1'000'000'000;
-    return FromReading(
-        static_cast<std::int64_t>(real.tv_sec) * Second + real.tv_nsec,
-        static_cast<std::int64_t>(mono.tv_sec) * Second + mono.tv_nsec - OwnMonotonicOffset() * 10'000'000, anchor);
+    Clocks clocks;
+    clocks.realtimeNs_ = static_cast<std::int64_t>(real.tv_sec) * Second + real.tv_nsec;
+    clocks.monotonicNs_ = static_cast<std::int64_t>(mono.tv_sec) * Second + mono.tv_nsec;
+    clocks.realtime = real.tv_sec;
+    clocks.pending_ = true;
+    return clocks;
+}
+
+Clocks Clocks::Resolved() const {
+    if (!pending_)
+        return *this;
+    return FromReading(realtimeNs_, monotonicNs_ - OwnMonotonicOffset() * 10'000'000, readingsAnchor);
 }
 
 Clocks Clocks::FromReading(std::int64_t realtimeNs, std::int64_t sinceBootNs, std::atomic<std::int64_t>& anchor) {
@@ -287,6 +299,8 @@ Clocks Clocks::FromReading(std::int64_t realtimeNs, std::int64_t sinceBootNs, st
 }
 
 std::int64_t Clocks::WallClockOf(std::uint32_t stamp) const {
+    if (pending_)
+        return Resolved().WallClockOf(stamp);
     // Both counters are 32-bit hundredths that wrap together; the difference is the age.
     const std::uint32_t age = static_cast<std::uint32_t>(sinceBoot) - stamp;
     const std::int64_t hundredths = bootTime + sinceBoot - static_cast<std::int64_t>(age);
@@ -317,7 +331,7 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     std::vector<std::string> askBus;
     // Shared by every adapter: each folder is opened or listed once.
     LazyFolder udevData(paths.udevData);
-    LeaseFiles leaseFiles(paths);
+    LeaseFiles leaseFiles(paths, clocks.realtime);
 
     for (const rtnl::Link& link : snapshot.links) {
         if (!IsAdapter(link))
@@ -359,8 +373,8 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
 
         each.lease = leaseFiles.Find(link.index, link.name, each.addresses);
         const bool dynamic = each.first && !each.first->Permanent();
-        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP) || each.lease.has_value();
-        if (adapter.dhcp && !each.lease && each.first)
+        adapter.dhcp = dynamic || (route && route->protocol == RTPROT_DHCP);
+        if ((adapter.dhcp || each.lease) && (!each.lease || each.lease->networkManager) && each.first)
             askBus.push_back(link.name);
 
         adapters.push_back(std::move(adapter));
@@ -370,28 +384,35 @@ std::vector<Adapter> CollectAdapters(const rtnl::Snapshot& snapshot, const Sourc
     if (busQuery == BusQuery::Ask && !askBus.empty()) {
         const auto fromBus = NetworkManagerLeases(askBus, busBudgetMs);
         for (std::size_t i = 0; i < adapters.size(); ++i) {
+            // NetworkManager's answer stands for its own files: what it holds, or no lease (a file it left).
             const auto it = fromBus.find(adapters[i].name);
-            if (!found[i].lease && it != fromBus.end() && AcceptableLease(it->second, found[i].addresses))
-                found[i].lease = it->second;
+            std::optional<Lease>& lease = found[i].lease;
+            if (it == fromBus.end() || (lease && !lease->networkManager))
+                continue;
+            if (it->second && AcceptableLease(*it->second, found[i].addresses))
+                lease = it->second;
+            else
+                lease.reset();
         }
     }
 
     std::optional<std::vector<std::uint32_t>> sambaWins;
+    std::optional<Clocks> stamps; // the stamps' clock, once an address's stamp is asked for
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         Adapter& adapter = adapters[i];
         const std::optional<Lease>& lease = found[i].lease;
         const rtnl::Address* address = found[i].first;
+        adapter.dhcp = adapter.dhcp || lease.has_value();
         if (lease) {
             adapter.dhcpServer = lease->server;
             adapter.wins = lease->wins;
-            if (lease->expires) {
-                adapter.leaseExpires = *lease->expires;
-                adapter.leaseObtained = LeaseObtained(*lease).value_or(0);
-            }
+            adapter.leaseExpires = lease->expires.value_or(0);
+            adapter.leaseObtained = LeaseObtained(*lease).value_or(0);
         }
         if (adapter.dhcp && address && address->hasCacheInfo) {
             if (adapter.leaseObtained == 0)
-                adapter.leaseObtained = clocks.WallClockOf(address->updated);
+                adapter.leaseObtained =
+                    (stamps ? *stamps : *(stamps = clocks.Resolved())).WallClockOf(address->updated);
             if (adapter.leaseExpires == 0 && !address->Permanent() && address->validLft != Forever)
                 adapter.leaseExpires = clocks.realtime + address->validLft;
         }

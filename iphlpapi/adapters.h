@@ -36,8 +36,12 @@ struct Clocks {
     std::int64_t sinceBoot = 0; ///< hundredths of a second on the clock the kernel's address stamps use
     std::int64_t bootTime = 0;  ///< the wall-clock time the stamps count from, hundredths of a second since the epoch
     /// The kernel's stamps count from boot whatever time namespace reads them, while the monotonic
-    /// clock of a time namespace runs by an offset of its own; that offset is taken off.
+    /// clock of a time namespace runs by an offset of its own; that offset is taken off. Finding the offset
+    /// costs a system call, which a listing whose leases all tell their times does not need: the stamps'
+    /// clock of a reading is worked out when first asked for (WallClockOf, Resolved).
     static Clocks Now();
+    /// These clocks with the stamps' clock worked out (the same clocks when it is already).
+    Clocks Resolved() const;
     /// The clocks of one reading, in nanoseconds (the wall clock, and the stamps' clock with the offset
     /// taken off). Two readings never find quite the same boot time (they truncate differently), which would
     /// move a stamp's second back and forth between listings: the boot time an earlier reading found (held
@@ -46,6 +50,11 @@ struct Clocks {
     static Clocks FromReading(std::int64_t realtimeNs, std::int64_t sinceBootNs, std::atomic<std::int64_t>& anchor);
     /// The wall-clock second of a kernel stamp (hundredths of a second since boot, 32 bits that wrap).
     std::int64_t WallClockOf(std::uint32_t stamp) const;
+
+private:
+    bool pending_ = false;         ///< a reading of Now() whose stamps' clock is not worked out yet
+    std::int64_t realtimeNs_ = 0;  ///< that reading's wall clock
+    std::int64_t monotonicNs_ = 0; ///< and its monotonic clock, with the namespace's offset still in it
 };
 
 /// The offset of a time namespace's monotonic clock, in hundredths of a second, from the text of
@@ -53,7 +62,8 @@ struct Clocks {
 /// place of its name on the first kernels that had them). 0 when the text names none.
 std::int64_t MonotonicOffset(std::string_view timensOffsets);
 
-/// Whether to ask NetworkManager over the system bus for interfaces without a lease file.
+/// Whether to ask NetworkManager over the system bus for interfaces on DHCP without a lease file, or whose
+/// lease file holds only part of the lease.
 enum class BusQuery { Ask, Skip };
 
 /// How long one listing waits for the system bus at most, connecting included: a bus that does not answer

@@ -9,10 +9,6 @@ namespace wenlo::iphlpapi {
 
 namespace {
 
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 /// One token of dhclient's configuration syntax; quoted text is a value, never punctuation or a keyword.
 struct Token {
     std::string_view text;

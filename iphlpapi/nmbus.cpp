@@ -180,6 +180,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     bool Connected() const { return connection_ != nullptr; }
+    /// Whether the session's time is not up yet: a question that failed before then was answered with an error.
+    bool InTime() const { return MillisecondsLeft() > 0; }
 
     /// Calls a method with up to two string arguments; returns the reply, or null on error or time-out,
     /// and also when the path or an argument is not what libdbus takes (nothing is sent then, since libdbus
@@ -325,8 +327,9 @@ std::optional<Lease> LeaseFromNetworkManagerOptions(const std::map<std::string, 
     return lease;
 }
 
-std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>& interfaces, int timeoutMs) {
-    std::map<std::string, Lease> leases;
+std::map<std::string, std::optional<Lease>> NetworkManagerLeases(const std::vector<std::string>& interfaces,
+                                                                 int timeoutMs) {
+    std::map<std::string, std::optional<Lease>> leases;
     if (interfaces.empty())
         return leases;
     const sysbus::Choice bus = sysbus::Choose(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
@@ -363,24 +366,31 @@ std::map<std::string, Lease> NetworkManagerLeases(const std::vector<std::string>
                 device = session.ObjectPath(it);
             b.messageUnref(reply);
         }
-        if (device.empty() || device == "/")
+        // An interface NetworkManager does not know (an error, in time) has no lease of its.
+        if (device.empty() || device == "/") {
+            if (session.InTime())
+                leases[name] = std::nullopt;
             continue;
+        }
         std::string config;
         session.Property(device.c_str(), "org.freedesktop.NetworkManager.Device", "Dhcp4Config",
                          [&](DBusMessageIter& value) {
                              config = session.ObjectPath(value);
                              return true;
                          });
-        if (config.empty() || config == "/")
+        if (config.empty() || config == "/") {
+            if (session.InTime())
+                leases[name] = std::nullopt;
             continue;
+        }
         std::map<std::string, std::string> options;
-        session.Property(config.c_str(), "org.freedesktop.NetworkManager.DHCP4Config", "Options",
-                         [&](DBusMessageIter& value) {
-                             options = ReadStringDictionary(session, value);
-                             return true;
-                         });
-        if (auto lease = LeaseFromNetworkManagerOptions(options))
-            leases[name] = *lease;
+        const bool read = session.Property(config.c_str(), "org.freedesktop.NetworkManager.DHCP4Config", "Options",
+                                           [&](DBusMessageIter& value) {
+                                               options = ReadStringDictionary(session, value);
+                                               return true;
+                                           });
+        if (read || session.InTime())
+            leases[name] = LeaseFromNetworkManagerOptions(options);
     }
     return leases;
 }

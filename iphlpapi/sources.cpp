@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -16,10 +20,13 @@
 namespace wenlo::iphlpapi {
 
 using platform::UniqueFd;
+using namespace std::string_view_literals;
 
 namespace {
 
 constexpr std::size_t LeaseFileCap = 1024 * 1024;
+/// A DHCP message is at most 576 bytes unless the client allowed a larger one; never more than a datagram.
+constexpr std::size_t DhcpMessageCap = 64 * 1024;
 constexpr std::size_t FolderEntries = 4096;
 
 /// The names in the open folder fd, sorted; at most FolderEntries of them. Read with getdents64 straight
@@ -47,6 +54,90 @@ std::vector<std::string> ListFolder(int fd) {
     return names;
 }
 
+/// A folder's names as listed before, with the status the folder had then.
+struct Listing {
+    dev_t device;
+    ino_t inode;
+    timespec modified, changed;
+    std::shared_ptr<const std::vector<std::string>> names;
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// The names in the folder at path, sorted: from an earlier listing while the folder's status has not changed
+/// since, else listed now (and kept when its last change is more than two seconds before now). Nothing when
+/// it is not a folder that can be read.
+std::shared_ptr<const std::vector<std::string>> ListedNames(const std::string& path, std::int64_t now) {
+    static const auto none = std::make_shared<const std::vector<std::string>>();
+    // Never destroyed: a listing may run while the process exits.
+    static auto* listings = new std::map<std::string, Listing>;
+    static std::mutex mutex;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return none;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = listings->find(path);
+        if (it != listings->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim))
+            return it->second.names;
+    }
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
+        return none;
+    auto names = std::make_shared<const std::vector<std::string>>(ListFolder(fd.Get()));
+    if (st.st_mtim.tv_sec + 2 < now && st.st_ctim.tv_sec + 2 < now) {
+        std::lock_guard lock(mutex);
+        if (listings->size() >= 64) // a few folders in a process; more only from tests' own folders
+            listings->clear();
+        (*listings)[path] = Listing{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, names};
+    }
+    return names;
+}
+
+/// A small file's text as read before, with the status the file had then.
+struct KeptFile {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    std::string text;
+};
+
+/// A lease file's text, as ReadSmallFileAt reads it: from an earlier reading while the file's status has not
+/// changed since, else read now (and kept when it is small and its last change is more than two seconds before
+/// now, as for folders). modified receives its modification time.
+std::optional<std::string> ReadLeaseFile(const std::string& path, std::size_t maxBytes, bool tail,
+                                         std::int64_t* modified, std::int64_t now) {
+    constexpr std::size_t KeptBytes = 16 * 1024, KeptFiles = 128;
+    static auto* kept = new std::map<std::string, KeptFile>; // never destroyed, as the listings
+    static std::mutex mutex;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (modified)
+        *modified = st.st_mtime;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = kept->find(path);
+        if (it != kept->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            it->second.size == st.st_size && SameTime(it->second.modified, st.st_mtim) &&
+            SameTime(it->second.changed, st.st_ctim))
+            return it->second.text;
+    }
+    auto text = ReadSmallFileAt(AT_FDCWD, path, maxBytes, tail);
+    if (text && text->size() <= KeptBytes && static_cast<std::uint64_t>(st.st_size) == text->size() &&
+        st.st_mtim.tv_sec + 2 < now && st.st_ctim.tv_sec + 2 < now) {
+        std::lock_guard lock(mutex);
+        if (kept->size() >= KeptFiles)
+            kept->clear();
+        (*kept)[path] = KeptFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, *text};
+    }
+    return text;
+}
+
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
     return std::binary_search(names.begin(), names.end(), name);
 }
@@ -61,11 +152,11 @@ bool NetworkManagerUuid(std::string_view text) {
     return (text.size() == 36 && dashes == 4) || (text.size() == 40 && dashes == 0);
 }
 
-/// The files among names, in the open folder fd, that NetworkManager keeps for the interface's IPv4 leases
-/// (<client>-<connection id>-<interface>.lease), newest first; of several, those that are not regular files
-/// are left out (the reader skips a single one). The whole name is matched: the file of "x-w0" is not one
-/// of "w0".
-std::vector<std::string> NetworkManagerLeaseFiles(int fd, const std::vector<std::string>& names,
+/// The files among names, in folder (a path with a slash at its end), that NetworkManager keeps for the
+/// interface's IPv4 leases (<client>-<connection id>-<interface>.lease), newest first; of several, those that
+/// are not regular files are left out (the reader skips a single one). The whole name is matched: the file of
+/// "x-w0" is not one of "w0".
+std::vector<std::string> NetworkManagerLeaseFiles(const std::string& folder, const std::vector<std::string>& names,
                                                   std::string_view client, std::string_view interface) {
     const std::string prefix = std::string(client) + "-";
     const std::string suffix = "-" + std::string(interface) + ".lease";
@@ -83,7 +174,7 @@ std::vector<std::string> NetworkManagerLeaseFiles(int fd, const std::vector<std:
     if (found.size() > 1)
         for (auto& [time, name] : found) {
             struct stat st {};
-            time = fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_mtime) : -1;
+            time = stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_mtime) : -1;
         }
     std::erase_if(found, [](const auto& entry) { return entry.first < 0; });
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -118,6 +209,8 @@ std::optional<std::int64_t> ParseLeaseSeconds(std::string_view text) {
 }
 
 std::optional<std::int64_t> LeaseObtained(const Lease& lease) {
+    if (lease.obtained)
+        return LeaseEpoch(*lease.obtained);
     if (!lease.expires || !lease.seconds)
         return std::nullopt;
     const std::int64_t expires = *lease.expires, seconds = *lease.seconds;
@@ -125,6 +218,19 @@ std::optional<std::int64_t> LeaseObtained(const Lease& lease) {
     if (expires < 0 || expires > LatestLeaseEpoch || seconds < 0 || seconds > LongestLease || seconds > expires)
         return std::nullopt;
     return expires - seconds;
+}
+
+bool LeaseInForce(const Lease& lease, std::int64_t now) {
+    return !lease.expires || *lease.expires > now;
+}
+
+void DateFromStore(Lease& lease, std::int64_t modified) {
+    const auto obtained = LeaseEpoch(modified);
+    if (!obtained)
+        return;
+    lease.obtained = obtained;
+    if (lease.seconds && *lease.seconds < LongestLease)
+        lease.expires = LeaseEpoch(*obtained + *lease.seconds);
 }
 
 bool AcceptableLease(const Lease& lease, const std::vector<std::uint32_t>& addresses) {
@@ -140,13 +246,16 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     return ReadSmallFileAt(AT_FDCWD, path, maxBytes, tail);
 }
 
-std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail) {
+std::optional<std::string> ReadSmallFileAt(int dirfd, const std::string& path, std::size_t maxBytes, bool tail,
+                                           std::int64_t* modified) {
     const UniqueFd fd(openat(dirfd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid())
         return std::nullopt;
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    if (modified)
+        *modified = st.st_mtime;
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes &&
         (!tail || lseek(fd.Get(), st.st_size - static_cast<off_t>(maxBytes), SEEK_SET) < 0))
         return std::nullopt;
@@ -195,6 +304,49 @@ std::optional<Lease> ParseNetworkdLease(std::string_view text) {
     }
     if (!any)
         return std::nullopt;
+    return lease;
+}
+
+std::optional<Lease> ParseDhcpcdLease(std::string_view bytes) {
+    // The BOOTP header: yiaddr at 16, siaddr at 20; the magic cookie at 236, then the options.
+    constexpr std::size_t Options = 240;
+    auto address = [](std::string_view at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, at.data(), sizeof value);
+        return value;
+    };
+    if (bytes.size() < Options || bytes[0] != 2 || bytes.substr(236, 4) != "\x63\x82\x53\x63"sv)
+        return std::nullopt;
+    Lease lease;
+    lease.address = address(bytes.substr(16, 4));
+    bool ack = false;
+    // An option may come in several pieces, which are joined (RFC 3396).
+    std::string wins;
+    for (std::string_view area = bytes.substr(Options); !area.empty();) {
+        const auto code = static_cast<unsigned char>(area[0]);
+        if (code == 0) {
+            area.remove_prefix(1);
+            continue;
+        }
+        if (code == 255 || area.size() < 2 || area.size() < 2u + static_cast<unsigned char>(area[1]))
+            break;
+        const std::string_view value = area.substr(2, static_cast<unsigned char>(area[1]));
+        area.remove_prefix(2 + value.size());
+        if (code == 53 && value.size() == 1)
+            ack = value[0] == 5; // DHCPACK
+        else if (code == 54 && value.size() == 4)
+            lease.server = address(value);
+        else if (code == 51 && value.size() == 4)
+            lease.seconds = static_cast<std::int64_t>(ntohl(address(value)));
+        else if (code == 44)
+            wins.append(value);
+    }
+    if (!ack || lease.address == 0)
+        return std::nullopt;
+    if (lease.server == 0)
+        lease.server = address(bytes.substr(20, 4));
+    for (std::size_t at = 0; at + 4 <= wins.size(); at += 4)
+        lease.wins.push_back(address(std::string_view(wins).substr(at, 4)));
     return lease;
 }
 
@@ -278,62 +430,94 @@ std::string ParseUdevModel(std::string_view text) {
 const std::vector<std::string>& LeaseFiles::Names(Folder& folder, const std::string& path) {
     if (!folder.listed) {
         folder.listed = true;
-        // Kept open: the files in it are opened from it.
-        folder.fd.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.fd.Valid())
-            folder.names = ListFolder(folder.fd.Get());
+        folder.path = path + "/";
+        folder.names = ListedNames(path, now_);
     }
-    return folder.names;
+    return *folder.names;
+}
+
+std::optional<std::string> LeaseFiles::Read(const Folder& folder, const std::string& name, std::size_t maxBytes,
+                                            bool tail, std::int64_t* modified) const {
+    return ReadLeaseFile(folder.path + name, maxBytes, tail, modified, now_);
 }
 
 std::optional<Lease> LeaseFiles::Find(int ifindex, const std::string& interface,
                                       const std::vector<std::uint32_t>& addresses) {
     if (!SafeName(interface) || addresses.empty())
         return std::nullopt;
-    auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap))
-            if (auto lease = ParseNetworkdLease(*text); lease && AcceptableLease(*lease, addresses))
-                return lease;
-        return std::nullopt;
+    std::optional<Lease> best;
+    std::int64_t bestObtained = -1;
+    auto consider = [&](std::optional<Lease> lease) {
+        if (!lease || !AcceptableLease(*lease, addresses) || !LeaseInForce(*lease, now_))
+            return;
+        const std::int64_t obtained = LeaseObtained(*lease).value_or(-1);
+        if (!best || obtained > bestObtained) {
+            best = std::move(lease);
+            bestObtained = obtained;
+        }
     };
-    auto dhclientStyle = [&](const Folder& folder, const std::string& name, bool anyInterface) -> std::optional<Lease> {
-        if (auto text = ReadSmallFileAt(folder.fd.Get(), name, LeaseFileCap, true))
-            return ParseDhclientLeases(*text, interface, anyInterface, addresses);
+    // Files that tell the lease's length but not its times are written when the lease is bound.
+    auto networkdStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
+        std::int64_t modified = -1;
+        auto text = Read(folder, name, LeaseFileCap, false, &modified);
+        auto lease = text ? ParseNetworkdLease(*text) : std::nullopt;
+        if (lease)
+            DateFromStore(*lease, modified);
+        return lease;
+    };
+    auto dhclientStyle = [&](const Folder& folder, const std::string& name) -> std::optional<Lease> {
+        if (auto text = Read(folder, name, LeaseFileCap, true))
+            return ParseDhclientLeases(*text, interface, true, addresses);
         return std::nullopt;
     };
 
     if (const std::string name = std::to_string(ifindex); Listed(Names(networkd_, paths_.networkdLeases), name))
-        if (auto lease = networkdStyle(networkd_, name))
-            return lease;
+        consider(networkdStyle(networkd_, name));
 
+    // dhclient's own files, as Debian's ifupdown and Fedora's scripts name them, then the shared ones.
     const std::vector<std::string>& dhclient = Names(dhclient_, paths_.dhclientDir);
+    const std::vector<std::string>& dhclientAlt = Names(dhclientAlt_, paths_.dhclientAltDir);
     if (const std::string name = "dhclient." + interface + ".leases"; Listed(dhclient, name))
-        if (auto lease = dhclientStyle(dhclient_, name, true))
-            return lease;
+        consider(dhclientStyle(dhclient_, name));
+    for (const std::string& name : {"dhclient." + interface + ".leases", "dhclient-" + interface + ".leases"})
+        if (Listed(dhclientAlt, name))
+            consider(dhclientStyle(dhclientAlt_, name));
     if (!sharedRead_) {
         sharedRead_ = true;
-        if (Listed(dhclient, "dhclient.leases"))
-            if (auto text = ReadSmallFileAt(dhclient_.fd.Get(), "dhclient.leases", LeaseFileCap, true))
-                // A shared file: blocks that name no interface belong to none.
-                shared_ = ParseNamedDhclientLeases(*text);
+        for (Folder* folder : {&dhclient_, &dhclientAlt_})
+            if (Listed(*folder->names, "dhclient.leases"))
+                if (auto text = Read(*folder, "dhclient.leases", LeaseFileCap, true)) {
+                    // A shared file: blocks that name no interface belong to none.
+                    auto leases = ParseNamedDhclientLeases(*text);
+                    std::move(leases.begin(), leases.end(), std::back_inserter(shared_));
+                }
     }
+    // The last block of the interface's address in the shared files.
     std::optional<Lease> last;
     for (const auto& [name, lease] : shared_)
         if (name == interface && AcceptableLease(lease, addresses))
             last = lease;
-    if (last)
-        return last;
+    consider(last);
 
     const std::vector<std::string>& networkManager = Names(networkManager_, paths_.networkManagerDir);
-    for (const std::string& name :
-         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "dhclient", interface))
-        if (auto lease = dhclientStyle(networkManager_, name, true))
-            return lease;
-    for (const std::string& name :
-         NetworkManagerLeaseFiles(networkManager_.fd.Get(), networkManager, "internal", interface))
-        if (auto lease = networkdStyle(networkManager_, name))
-            return lease;
-    return std::nullopt;
+    for (const char* client : {"dhclient", "internal"})
+        for (const std::string& name :
+             NetworkManagerLeaseFiles(networkManager_.path, networkManager, client, interface)) {
+            auto lease = *client == 'd' ? dhclientStyle(networkManager_, name) : networkdStyle(networkManager_, name);
+            if (lease)
+                lease->networkManager = true;
+            consider(std::move(lease));
+        }
+
+    if (const std::string name = interface + ".lease"; Listed(Names(dhcpcd_, paths_.dhcpcdDir), name)) {
+        std::int64_t modified = -1;
+        auto bytes = Read(dhcpcd_, name, DhcpMessageCap, false, &modified);
+        auto lease = bytes ? ParseDhcpcdLease(*bytes) : std::nullopt;
+        if (lease)
+            DateFromStore(*lease, modified);
+        consider(std::move(lease));
+    }
+    return best;
 }
 
 } // namespace wenlo::iphlpapi

@@ -4,14 +4,6 @@
 
 namespace wenlo::iphlpapi {
 
-namespace {
-
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-} // namespace
-
 std::string_view TakeLine(std::string_view& text) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);

@@ -8,6 +8,11 @@
 
 namespace wenlo::iphlpapi {
 
+/// Whether c is a blank: white space of the C locale.
+inline bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 /// The text up to the next line break, without it; text is left after the break.
 std::string_view TakeLine(std::string_view& text);
 

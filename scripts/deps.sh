@@ -18,10 +18,15 @@ linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayl
 # The tests: namespaces, the sound library's PulseAudio backend (the beep against a sound server that never
 # answers), the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer and fuzz builds,
 # locales, the desktop files' validators and the accessibility tree of the program on a private X server, Debian's
-# package checker, and clang-tidy for the naming rule (scripts/naming.sh).
+# package checker, clang-tidy for the naming rule (scripts/naming.sh), and the real DHCP server and clients the
+# adapter report is held against (tests/iphlpapi/test_clients.py), each run there in namespaces of its own.
 testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev
          valgrind locales libcanberra-pulse desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core
-         python3-pyatspi clang-tidy-14)
+         python3-pyatspi clang-tidy-14
+         python3 dnsmasq-base isc-dhcp-client network-manager dhcpcd-base systemd)
+# Of those, the packages that bring a service: installed without starting it, and left disabled when this script
+# installed them, so that the machine's own network is never handed to them.
+services=(network-manager udev)
 
 # The 32-bit Windows program's tests. Wine's 32-bit loader is an i386 program; where the kernel runs no
 # 32-bit programs, scripts/wine-session.sh runs it under qemu-i386 (user-mode emulation). Debian 12's own
@@ -101,6 +106,36 @@ PIN
     fi
 fi
 
+# The services' packages are new here when they are not installed yet (network-manager brings udev).
+new_services=()
+for p in "${services[@]}"; do
+    installed "$p" || new_services+=("$p")
+done
+# While packages install, their scripts start no service: a policy that refuses every start, unless the
+# machine has a policy of its own already.
+policy=/usr/sbin/policy-rc.d
+if [[ ${#new_services[@]} -gt 0 && ! -e $policy ]]; then
+    printf '#!/bin/sh\n# Added by Wenlo'"'"'s scripts/deps.sh while it installs packages.\nexit 101\n' |
+        $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+fi
+
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# The services this script installed stay off at boot too (the tests start the programs themselves).
+for p in "${new_services[@]}"; do
+    installed "$p" || continue
+    case "$p" in
+    network-manager) units=(NetworkManager.service NetworkManager-wait-online.service NetworkManager-dispatcher.service) ;;
+    udev) units=(systemd-udevd.service) ;;
+    esac
+    if command -v systemctl >/dev/null; then
+        $sudo systemctl disable --quiet "${units[@]}" 2>/dev/null || true
+    fi
+    if [[ -e /etc/init.d/$p ]] && command -v update-rc.d >/dev/null; then
+        $sudo update-rc.d "$p" disable >/dev/null 2>&1 || true
+    fi
+done

@@ -372,6 +372,13 @@ TEST(IphlpapiBus, LeaseFromNetworkManager) {
                                       "ip addr add 10.6.0.7/24 dev v1 valid_lft 1800 preferred_lft 1800",
                                       "ip link add v2 type veth peer name v3",
                                       "ip addr add 10.8.0.7/24 dev v2 valid_lft 1800 preferred_lft 1800",
+                                      // NetworkManager 1.42's own client writes the address alone.
+                                      "mkdir /var/lib/NetworkManager && echo ADDRESS=10.8.0.7 >/var/lib/"
+                                      "NetworkManager/internal-2c7d1e4f-8a9b-4c3d-a1e2-f3a4b5c6d7e8-v2.lease",
+                                      // A file left by a lease NetworkManager no longer holds.
+                                      "echo 'lease { fixed-address 10.6.0.7; option dhcp-server-identifier "
+                                      "10.6.0.254; expire epoch 4000000000; }' >/var/lib/NetworkManager/"
+                                      "dhclient-2c7d1e4f-8a9b-4c3d-a1e2-f3a4b5c6d7e8-v1.lease",
                                       // Last, so that no failing command leaves it running; the body stops it.
                                       "dbus-daemon --session --address=unix:path=/run/wenlo-test-bus --fork "
                                       "--nopidfile --print-pid >/run/wenlo-test-bus.pid",
@@ -401,7 +408,8 @@ TEST(IphlpapiBus, LeaseFromNetworkManager) {
         // Asked about after v0, whatever came of that.
         EXPECT_EQ(text(member(out, "v2"), "server"), "10.8.0.254");
         EXPECT_EQ(text(member(out, "v2"), "wins2"), "10.8.0.21");
-        // NetworkManager does not know v1: dynamic, but without a server.
+        // NetworkManager does not know v1: dynamic, but without a server (its file in NetworkManager's folder is
+        // one NetworkManager left).
         const json v1 = member(out, "v1");
         EXPECT_EQ(integer(v1, "dhcp"), 1);
         EXPECT_EQ(text(v1, "server"), "0.0.0.0");

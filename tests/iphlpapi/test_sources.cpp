@@ -17,6 +17,8 @@
 #include <sys/utsname.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,8 @@ SourcePaths pathsUnder(const std::filesystem::path& root) {
     paths.udevData = root / "udev";
     paths.networkdLeases = root / "networkd";
     paths.dhclientDir = root / "dhcp";
+    paths.dhclientAltDir = root / "dhclient";
+    paths.dhcpcdDir = root / "dhcpcd";
     paths.networkManagerDir = root / "nm";
     paths.sambaConfig = root / "smb.conf";
     return paths;
@@ -306,6 +310,16 @@ const DhclientRow kDhclientRows[] = {
      4294967295,
      253402300799,
      {}},
+    // A quote the server sent inside a value is written escaped; the value goes on after it.
+    {"escaped quote inside a quoted value",
+     "lease { interface \"eth0\"; option domain-name \"ex\\\"ample\"; option dhcp-server-identifier 10.0.0.1;"
+     " option dhcp-lease-time 600; }\n",
+     "eth0",
+     false,
+     "10.0.0.1",
+     600,
+     -1,
+     {}},
     {"empty", "", "eth0", true, "", -1, -1, {}},
 };
 
@@ -508,7 +522,7 @@ TEST(IphlpapiSources, LeaseFilesInOrder) {
         {2, "eth2", {}, ""},               // no address, no lease
         {4, "eth4", {ip("10.0.4.6")}, ""}, // the shared file's leases are of another address
     };
-    LeaseFiles files(paths);
+    LeaseFiles files(paths, 0);
     for (const Case& c : cases) {
         const auto lease = files.Find(c.index, c.name, c.addresses);
         EXPECT_EQ(lease.has_value(), *c.server != '\0') << c.name;
@@ -516,6 +530,174 @@ TEST(IphlpapiSources, LeaseFilesInOrder) {
             EXPECT_EQ(dotted(lease->server), c.server) << c.name;
         }
     }
+}
+
+/// dhcpcd's lease file: a DHCPACK as the server sent it, with the options given as code and bytes.
+std::string dhcpAck(const char* address, const std::vector<std::pair<int, std::string>>& options) {
+    std::string message(240, '\0');
+    message[0] = 2; // a reply
+    const std::uint32_t offered = ip(address);
+    std::memcpy(&message[16], &offered, 4);
+    message.replace(236, 4, "\x63\x82\x53\x63");
+    for (const auto& [code, value] : options)
+        message += std::string(1, char(code)) + char(value.size()) + value;
+    return message + '\xff';
+}
+
+std::string bytesOf(std::initializer_list<const char*> addresses) {
+    std::string bytes;
+    for (const char* a : addresses) {
+        const std::uint32_t value = ip(a);
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    }
+    return bytes;
+}
+
+// The lease in force for each adapter, from every client's store at once: a lease whose end has come
+// (a dhclient release writes its time as the end) is not in force, and of those left the one obtained
+// last wins, whatever the order of the sources. dhcpcd's reply and Fedora's dhclient folder are read.
+// Stores that tell no time of the lease were written when it was bound: their time is when it began.
+TEST(IphlpapiSources, LeaseInForceFromEveryStore) {
+    const TempDir dir;
+    const std::filesystem::path root = dir.path;
+    const Clocks clocks = Clocks::Now();
+    const std::int64_t now = clocks.realtime;
+    auto dated = [&](const std::filesystem::path& path, const std::string& text, std::int64_t secondsAgo) {
+        writeFile(path, text);
+        const auto mtime = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo);
+        std::filesystem::last_write_time(path, mtime);
+    };
+    // A dhclient block for an address, obtained some seconds ago, with a lease of an hour; released
+    // blocks end (and renew and rebind) when they were released.
+    auto block = [&](const char* interface, const char* address, const char* server, std::int64_t ago,
+                     std::int64_t endsAgo = 0) {
+        const std::int64_t expires = endsAgo ? now - endsAgo : now - ago + 3600;
+        return std::string("lease {\n") + (*interface ? std::string("  interface \"") + interface + "\";\n" : "") +
+               "  fixed-address " + address + ";\n  option dhcp-lease-time 3600;\n  option dhcp-server-identifier " +
+               server + ";\n  option netbios-name-servers 10.0.0.7, 10.0.0.8;\n  expire epoch " +
+               std::to_string(expires) + ";\n}\n";
+    };
+    const std::string nm = "nm/internal-9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d-";
+    // e1: released after a renewal; the address set statically since (as ifupdown does).
+    writeFile(root / "dhcp/dhclient.e1.leases", block("", "10.0.1.5", "10.0.1.1", 900) +
+                                                    block("", "10.0.1.5", "10.0.1.1", 300) +
+                                                    block("", "10.0.1.5", "10.0.1.1", 0, 60));
+    // e2: released by dhclient, then taken over by NetworkManager, whose file holds the address alone.
+    writeFile(root / "dhcp/dhclient.leases",
+              block("e2", "10.0.2.5", "10.0.2.1", 600, 434) + block("e3", "10.0.3.5", "10.0.3.1", 1000));
+    dated(root / (nm + "e2.lease"), "# created by NetworkManager\nADDRESS=10.0.2.5\n", 430);
+    // e3: dhclient's lease still runs, but dhcpcd's was obtained after it.
+    dated(root / "dhcpcd/e3.lease",
+          dhcpAck("10.0.3.5", {{53, "\x05"},
+                               {54, bytesOf({"10.0.3.9"})},
+                               {51, std::string("\0\0\x0e\x10", 4)},
+                               {44, bytesOf({"10.0.3.20", "10.0.3.21"})}}),
+          5);
+    // e4: networkd's lease is the older one here, though its source comes first.
+    dated(root / "networkd/4", "ADDRESS=10.0.4.5\nSERVER_ADDRESS=10.0.4.9\nLIFETIME=3600\n", 1000);
+    writeFile(root / "dhcp/dhclient.e4.leases", block("", "10.0.4.5", "10.0.4.1", 20));
+    // e5, e6: Fedora's folder, the file of the interface and the shared one.
+    writeFile(root / "dhclient/dhclient-e5.leases", block("", "10.0.5.5", "10.0.5.1", 30));
+    writeFile(root / "dhclient/dhclient.leases", block("e6", "10.0.6.5", "10.0.6.1", 40));
+    // e7: dhcpcd's lease ran out an hour ago; e8: networkd's, obtained when its file was written.
+    dated(root / "dhcpcd/e7.lease",
+          dhcpAck("10.0.7.5", {{53, "\x05"}, {54, bytesOf({"10.0.7.1"})}, {51, std::string("\0\0\x0e\x10", 4)}}), 7200);
+    dated(root / "networkd/8", "ADDRESS=10.0.8.5\nSERVER_ADDRESS=10.0.8.1\nLIFETIME=3600\n", 77);
+    // e9: a lease without end, from dhcpcd; its server named by the header alone.
+    std::string infinite = dhcpAck("10.0.9.5", {{53, "\x05"}, {51, std::string("\xff\xff\xff\xff", 4)}});
+    const std::uint32_t headerServer = ip("10.0.9.1");
+    std::memcpy(&infinite[20], &headerServer, 4);
+    dated(root / "dhcpcd/e9.lease", infinite, 99999);
+
+    const struct {
+        const char* name;
+        const char* address;
+        bool dhcp;
+        const char* server;
+        std::int64_t obtainedAgo; // -1: unknown
+        std::int64_t expiresIn;   // -1: unknown
+        std::vector<std::string> wins;
+    } rows[] = {
+        {"e1", "10.0.1.5", false, "0.0.0.0", -1, -1, {}},
+        {"e2", "10.0.2.5", true, "0.0.0.0", 430, -1, {}}, // the rest is on the bus
+        {"e3", "10.0.3.5", true, "10.0.3.9", 5, 3595, {"10.0.3.20", "10.0.3.21"}},
+        {"e4", "10.0.4.5", true, "10.0.4.1", 20, 3580, {"10.0.0.7", "10.0.0.8"}},
+        {"e5", "10.0.5.5", true, "10.0.5.1", 30, 3570, {"10.0.0.7", "10.0.0.8"}},
+        {"e6", "10.0.6.5", true, "10.0.6.1", 40, 3560, {"10.0.0.7", "10.0.0.8"}},
+        {"e7", "10.0.7.5", false, "0.0.0.0", -1, -1, {}},
+        {"e8", "10.0.8.5", true, "10.0.8.1", 77, 3523, {}},
+        {"e9", "10.0.9.5", true, "10.0.9.1", 99999, -1, {}},
+    };
+    wenlo::rtnl::Snapshot snapshot;
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        snapshot.links.push_back(link(i + 1, rows[i].name, ARPHRD_ETHER, "veth"));
+        snapshot.addresses.push_back(address(i + 1, rows[i].address)); // permanent, without time stamps
+    }
+    SourcePaths paths = pathsUnder(root);
+    const auto adapters = CollectAdapters(snapshot, paths, clocks, BusQuery::Skip);
+    ASSERT_EQ(adapters.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        const Adapter& adapter = adapters[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(adapter.dhcp, row.dhcp);
+        EXPECT_EQ(dotted(adapter.dhcpServer), row.server);
+        EXPECT_EQ(dottedList(adapter.wins), row.wins);
+        // A file's time is kept in whole seconds: a second either way of the clock read here.
+        if (row.obtainedAgo < 0)
+            EXPECT_EQ(adapter.leaseObtained, 0);
+        else
+            EXPECT_NEAR(double(adapter.leaseObtained), double(now - row.obtainedAgo), 1.0);
+        if (row.expiresIn < 0)
+            EXPECT_EQ(adapter.leaseExpires, 0);
+        else
+            EXPECT_NEAR(double(adapter.leaseExpires), double(now + row.expiresIn), 1.0);
+    }
+    // NetworkManager's file, which holds the address alone, asks for the bus's answer.
+    LeaseFiles files(paths, now);
+    const auto fromManager = files.Find(2, "e2", {ip("10.0.2.5")});
+    ASSERT_TRUE(fromManager);
+    EXPECT_TRUE(fromManager->networkManager);
+    EXPECT_FALSE(files.Find(3, "e3", {ip("10.0.3.5")})->networkManager);
+}
+
+// Folders and files unchanged since an earlier listing are not read again; a change to either is seen at
+// once, also one that keeps the file's size.
+TEST(IphlpapiSources, LeaseFilesKeptWhileUnchanged) {
+    const TempDir dir;
+    const std::filesystem::path root = dir.path;
+    const SourcePaths paths = pathsUnder(root);
+    // Listings as if some seconds later: what they read is kept (what changed in the last seconds is not).
+    const std::int64_t later = Clocks::Now().realtime + 10;
+    auto lease = [](const char* server) { return std::string("ADDRESS=10.0.2.5\nSERVER_ADDRESS=") + server + "\n"; };
+    auto serverOf = [&](int index, const char* address) {
+        LeaseFiles files(paths, later);
+        const auto found = files.Find(index, "e" + std::to_string(index), {ip(address)});
+        return found ? dotted(found->server) : std::string();
+    };
+    writeFile(root / "networkd/2", lease("10.0.2.1"));
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.1");
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.1"); // from what was kept
+    writeFile(root / "networkd/2", lease("10.0.2.9"));
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "10.0.2.9");
+    writeFile(root / "networkd/3", "ADDRESS=10.0.3.5\nSERVER_ADDRESS=10.0.3.1\n");
+    EXPECT_EQ(serverOf(3, "10.0.3.5"), "10.0.3.1");
+    std::filesystem::remove(root / "networkd/2");
+    EXPECT_EQ(serverOf(2, "10.0.2.5"), "");
+}
+
+// Replies that are no lease: too short, another kind of message, no address offered.
+TEST(IphlpapiSources, DhcpcdLeaseThatIsNone) {
+    const std::string ack = dhcpAck("10.0.3.5", {{53, "\x05"}, {54, bytesOf({"10.0.3.9"})}});
+    ASSERT_TRUE(ParseDhcpcdLease(ack));
+    EXPECT_FALSE(ParseDhcpcdLease(ack.substr(0, 239)));
+    EXPECT_FALSE(ParseDhcpcdLease(dhcpAck("10.0.3.5", {{53, "\x02"}, {54, bytesOf({"10.0.3.9"})}}))); // an offer
+    EXPECT_FALSE(ParseDhcpcdLease(dhcpAck("0.0.0.0", {{53, "\x05"}})));
+    // An option that runs past the end is not read; those before it are.
+    const auto cut = ParseDhcpcdLease(ack.substr(0, ack.size() - 1) + "\x2c\x08\x0a");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(dotted(cut->server), "10.0.3.9");
+    EXPECT_TRUE(cut->wins.empty());
 }
 
 // The size answered before any file is read is the size of the records written after.
