@@ -18,10 +18,11 @@ linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayl
 # The tests: namespaces, the sound library's PulseAudio backend (the beep against a sound server that never
 # answers), the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer and fuzz builds,
 # locales, the desktop files' validators and the accessibility tree of the program on a private X server, Debian's
-# package checker, and clang-tidy for the naming rule (scripts/naming.sh).
+# package checker, clang-tidy for the naming rule (scripts/naming.sh), and the compiler cache that
+# scripts/test.sh sets up for its builds.
 testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev
          valgrind locales libcanberra-pulse desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core
-         python3-pyatspi clang-tidy-14)
+         python3-pyatspi clang-tidy-14 ccache)
 
 # The 32-bit Windows program's tests. Wine's 32-bit loader is an i386 program; where the kernel runs no
 # 32-bit programs, scripts/wine-session.sh runs it under qemu-i386 (user-mode emulation). Debian 12's own

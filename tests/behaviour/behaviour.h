@@ -72,6 +72,9 @@ public:
     virtual std::uint32_t FaceColour(ControlId control) = 0;
     /// Addresses the window asked the system to open.
     virtual std::vector<std::string> Opened() = 0;
+    /// Starts the program itself, as a user does, with these arguments; returns the caption of the window
+    /// it opened ("" when it ended without one), which is then closed.
+    virtual std::string StartProgram(const std::vector<std::string>& arguments) = 0;
 
     // The Options boxes and the error box.
     /// The system fails the window's next pause with an error of this message.
@@ -114,6 +117,7 @@ enum class Act {
     ExactColour,   ///< control's text is drawn in number (0xRRGGBB)
     Readable,      ///< control's text has a contrast of at least 4.5:1 against its face
     OpenedLink,    ///< the window asked to open number addresses so far
+    Started,       ///< the program itself, started with text's arguments ('\n'-separated), opens its window
     // The Options boxes and the error box.
     FailPause, ///< doing: the window's next pause fails with an error whose message is text
     Ticked,    ///< control (a check box) is ticked (number 1) or not (number 0)
