@@ -261,7 +261,10 @@ public:
         python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         python.start(QStringLiteral(WENLO_PYTHON3), args);
         python.waitForFinished(-1);
-        return QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString();
+        for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("caption: ")))
+                return line.mid(9).toStdString();
+        return {};
     }
     void FailNextPause(const std::string& message) override { pauseFailure_ = message; }
     bool Ticked(ControlId id) override { return static_cast<QAbstractButton*>(w(id))->isChecked(); }
