@@ -18,11 +18,12 @@ linux=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-wayl
 # The tests: namespaces, the sound library's PulseAudio backend (the beep against a sound server that never
 # answers), the bus (and libdbus's header for the stand-in NetworkManager), JSON, the sanitizer and fuzz builds,
 # locales, the desktop files' validators and the accessibility tree of the program on a private X server, Debian's
-# package checker, clang-tidy for the naming rule (scripts/naming.sh), and the real DHCP server and clients the
-# adapter report is held against (tests/iphlpapi/test_clients.py), each run there in namespaces of its own.
+# package checker, clang-tidy for the naming rule (scripts/naming.sh), the compiler cache that scripts/test.sh
+# sets up for its builds, and the real DHCP server and clients the adapter report is held against
+# (tests/iphlpapi/test_clients.py), each run there in namespaces of its own.
 testing=(iproute2 util-linux dbus-daemon libdbus-1-3 libdbus-1-dev nlohmann-json3-dev clang libclang-rt-14-dev
          valgrind locales libcanberra-pulse desktop-file-utils appstream lintian xvfb x11-utils at-spi2-core
-         python3-pyatspi clang-tidy-14
+         python3-pyatspi clang-tidy-14 ccache
          python3 dnsmasq-base isc-dhcp-client network-manager dhcpcd-base systemd)
 # Of those, the packages that bring a service: installed without starting it, and left disabled when this script
 # installed them, so that the machine's own network is never handed to them.

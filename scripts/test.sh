@@ -7,6 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh --test
+# One compiler cache for every build of the run (the sanitizer, fuzz, Windows and main builds, the README
+# install test's build, the package's): a compile already paid for, in this run or an earlier one, is not
+# paid again. It lies outside the clone, and paths below the clone are hashed relative to it, so that a
+# fresh clone in another folder (as CI makes for each run) finds the objects of the one before.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/wenlo/ccache}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+ccache --zero-stats >/dev/null
 jobs="$(nproc)"
 fuzz_seconds="${WENLO_FUZZ_SECONDS:-20}"
 started=$SECONDS
@@ -65,6 +73,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
 # The suite also builds the Debian package and checks it.
 ctest --preset default
+echo "Compiler cache ($CCACHE_DIR): $(ccache --print-stats | awk -F'\t' '$1 ~ /^(direct_cache_hit|preprocessed_cache_hit|cache_miss)$/ {printf "%s %s ", $1, $2}')"
 packages=(build/packages/wenlo_*.deb)
 [[ -e "${packages[0]}" ]] || { echo "no Debian package in build/packages" >&2; exit 1; }
 echo "Debian package: ${packages[*]}"

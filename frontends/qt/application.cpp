@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace wenlo {
 
@@ -27,38 +28,76 @@ ProgramNameLine& ProgramNameOnly(int argc, char** argv) {
     return line;
 }
 
-constexpr const char* Usage = "Usage: wenlo [--help | --version]\n"
-                              "Shows the computer's IPv4 address and reports its network adapters in a window.\n"
-                              "  -h, --help     print this help and exit\n"
-                              "      --version  print the version and exit\n";
+// The window systems the application object tried while it looked for a display: each platform plugin
+// Qt named, and whether it was installed at all.
+struct DisplayAttempt {
+    QString plugin;
+    bool installed = true;
+};
 
-// What the window system's plugins said while the application object looked for a display.
-QStringList& DisplayAttempts() {
-    static QStringList attempts;
+std::vector<DisplayAttempt>& DisplayAttempts() {
+    static std::vector<DisplayAttempt> attempts;
     return attempts;
 }
 
-// Qt ends a program that finds no display with an abort and a hint to reinstall it; this one says what
-// it tried and ends with exit code 1.
+// A display that a platform plugin looks for, named as the user knows it, and why it could not serve.
+QString DisplayTried(const DisplayAttempt& attempt) {
+    const QString why = attempt.installed ? QStringLiteral(", which did not answer")
+                                          : QStringLiteral(", whose Qt plugin is not installed");
+    if (attempt.plugin == QLatin1String("xcb")) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (display.isEmpty() && attempt.installed)
+            return QStringLiteral("no X11 display (DISPLAY is not set)");
+        return QStringLiteral("the X11 display ") +
+               (display.isEmpty() ? QStringLiteral("(DISPLAY is not set)") : display) + why;
+    }
+    if (attempt.plugin.startsWith(QLatin1String("wayland"))) {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (name.startsWith(QLatin1Char('/')) || !runtime.isEmpty())
+            return QStringLiteral("the Wayland display ") +
+                   (name.startsWith(QLatin1Char('/')) ? name : runtime + QLatin1Char('/') + name) + why;
+        return QStringLiteral("the Wayland display ") + name + QStringLiteral(" (XDG_RUNTIME_DIR is not set)") + why;
+    }
+    return QStringLiteral("the window system \"") + attempt.plugin + QLatin1Char('"') + why;
+}
+
+// Every display tried, once each.
+QString TriedDisplays() {
+    QStringList tried;
+    for (const DisplayAttempt& a : DisplayAttempts()) {
+        const QString said = DisplayTried(a);
+        if (!tried.contains(said))
+            tried << said;
+    }
+    return tried.isEmpty() ? QStringLiteral("no window system was named") : tried.join(QLatin1String("; "));
+}
+
+// Qt ends a program that finds no display with an abort and a hint to reinstall it; this one says in its
+// own words which displays it tried and ends with exit code 1. Qt's platform plugins name themselves in
+// their messages ("Could not load the Qt platform plugin "xcb" ..."); what they said is not repeated.
 void WatchDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool platform = context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0;
     if (type == QtFatalMsg) {
-        QString tried = DisplayAttempts().join(QLatin1String("; "));
-        if (tried.isEmpty())
-            tried = message.trimmed();
-        std::fprintf(stderr, "wenlo: cannot open display (tried: %s)\n", tried.toLocal8Bit().constData());
+        std::fprintf(stderr, "wenlo: cannot open display (tried: %s)\n", TriedDisplays().toLocal8Bit().constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
-    if (platform && type != QtDebugMsg && type != QtInfoMsg) {
-        QString said = message.trimmed();
-        if (said.endsWith(QLatin1String("display")))
-            said += QLatin1String(" (none named)");
-        if (!said.isEmpty())
-            said[0] = said[0].toLower();
-        DisplayAttempts() << said;
+    if (platform) {
+        const int open = message.indexOf(QLatin1String("platform plugin \""));
+        if (open >= 0) {
+            const int from = open + int(std::strlen("platform plugin \""));
+            const int close = message.indexOf(QLatin1Char('"'), from);
+            if (close > from)
+                DisplayAttempts().push_back(
+                    {message.mid(from, close - from), !message.contains(QLatin1String("Could not find"))});
+        }
+        return;
     }
-    if (type != QtDebugMsg && type != QtInfoMsg && !platform)
+    // The Wayland plugin says so without a category when no compositor answers: the attempt says it.
+    if (message.startsWith(QLatin1String("Failed to create wl_display")))
+        return;
+    if (type != QtDebugMsg && type != QtInfoMsg)
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
@@ -68,30 +107,6 @@ int& WatchingDisplay(int& argc) {
 }
 
 } // namespace
-
-std::optional<int> AnswerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    if (argc <= 1 || !argv)
-        return std::nullopt;
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg != "--version") {
-            if (arg.size() > 1 && arg[0] == '-')
-                std::fprintf(err, "wenlo: unrecognized option '%s'\n", argv[i]);
-            else
-                std::fprintf(err, "wenlo: unexpected argument '%s'\n", argv[i] ? argv[i] : "");
-            std::fputs(Usage, err);
-            return 2;
-        }
-    }
-    if (help)
-        std::fputs(Usage, out);
-    else
-        std::fprintf(out, "%s %s\n", ProductName, ProductVersion);
-    return 0;
-}
 
 TApplication::TApplication(int argc, char** argv)
     : QApplication(WatchingDisplay(ProgramNameOnly(argc, argv).argc), ProgramNameOnly(argc, argv).argv) {

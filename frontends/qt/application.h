@@ -6,11 +6,8 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace wenlo {
 
@@ -20,18 +17,13 @@ inline constexpr const char* ApplicationTitle = ProductTitle;
 /// window class and the Wayland app id, by which docks and compositors match the window to the entry.
 inline constexpr const char* ApplicationId = ProductAppId;
 
-/// The command line's manners, answered before any window: --help and -h print a short usage to out,
-/// --version prints "Wenlo 1.01" to out (both: exit code 0); any other argument prints an error and the
-/// usage to err (exit code 2). Without arguments nothing is printed and the window opens (nullopt).
-/// The program has no options of its own: these answer questions, they configure nothing.
-std::optional<int> AnswerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err);
-
 class TApplication : public QApplication {
     Q_OBJECT
 public:
     /// Makes the application object for the program started with the command line argc, argv. The program
     /// takes no arguments: Qt is handed the program's name alone, so that none of Qt's own options
-    /// (-qwindowtitle, -reverse, -style, -platform ...) acts. When no display can be opened, it prints
+    /// (-qwindowtitle, -reverse, -style, -platform ...) acts (AnswerCommandLine, ui/commandline.h, has
+    /// noted them as ignored). When no display can be opened, it prints
     /// "wenlo: cannot open display" with what was tried and ends the program with exit code 1.
     TApplication(int argc, char** argv);
 

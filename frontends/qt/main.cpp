@@ -1,6 +1,7 @@
 // Wenlo: shows the computer's current IPv4 address and reports its network adapters.
 #include "frontends/qt/application.h"
 #include "frontends/qt/wenlo1.h"
+#include "ui/commandline.h"
 
 #include <csignal>
 

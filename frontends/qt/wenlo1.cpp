@@ -199,9 +199,8 @@ void TForm3::ApplyLayout() {
     setWindowIcon(ProgramIcon(f.icon));
     setFont(MakeFont(f.font));
     scale_ = LayoutScale(font());
+    // Sizeable with the platform's defaults: no least size of its own.
     resize(Scaled(f.clientWidth), Scaled(f.clientHeight));
-    // Smaller, the window would cut its controls off.
-    setMinimumSize(size());
 
     const WindowFontAsApplicationFont makingControls(font());
     for (const layout::Control& c : layout::Controls()) {

@@ -20,7 +20,7 @@ namespace wenlo {
 
 /// Layout pixels (120 px/in, the window font's text height 16 px) in Qt's logical pixels for a window
 /// whose font is windowFont: 96/120 with the layout's Tahoma, and in proportion to the text height of a
-/// typeface that stands in for it. The window's minimum size is its layout's at that scale.
+/// typeface that stands in for it.
 double LayoutScale(const QFont& windowFont);
 
 class TForm3 : public QWidget, public TFormBase {

@@ -275,13 +275,6 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (Timer1 && Timer1->HandleTimerMessage(wParam))
             return 0;
         break;
-    case WM_GETMINMAXINFO: {
-        // Smaller than its layout at the scale in force, the window would cut its controls off.
-        const SIZE least = FrameSize(scale_);
-        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        limits->ptMinTrackSize = POINT{least.cx, least.cy};
-        return 0;
-    }
     case WM_GETDPISCALEDSIZE: {
         // The layout's rule is no simple ratio of the resolutions: the window's own size at the new scale.
         const layout::FormRow& f = layout::Form();

@@ -53,6 +53,9 @@ Line errorBoxes(const char* lines) {
 Line beeps(std::uint32_t n) {
     return read(Act::Beeps, Form, "", n);
 }
+Line started(const char* arguments) {
+    return read(Act::Started, Form, arguments);
+}
 
 const char* const LongName = "a-very-long-host-name-given-by-the-office-network-administrator-x";
 const char* const FirstLine = "5/13/2010 9:05:07 AM: first-pc: 192.168.1.20";
@@ -269,6 +272,10 @@ const std::vector<Row> TableRows = {
     {.name = "x. An error in a handler shows the error box; after its OK the program goes on",
      .lines = {failPause("The pause failed"), click(BitBtn2), errorBoxes("The pause failed."), panel(MainPanel),
                click(BitBtn2), errorBoxes(""), panel(OptionsPanel), focus(BitBtn4)}},
+    {.name = "y. An ignored argument: the program opens its window whatever it is started with",
+     .lines = {started("notes.txt\n--verbose"),
+               // The toolkit's own options neither act nor refuse.
+               started("-platform\noffscreen\n-qwindowtitle\nOther\n-reverse")}},
 };
 
 std::string hex(std::uint32_t rgb) {
@@ -432,6 +439,16 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
             const std::vector<std::string> lines = p.LogLines();
             reads("the log's line " + std::to_string(l.number),
                   l.number < lines.size() ? lines[l.number] : "(the log holds " + std::to_string(lines.size()) + ")");
+            break;
+        }
+        case Act::Started: {
+            std::vector<std::string> arguments;
+            std::istringstream lines(l.text);
+            for (std::string line; std::getline(lines, line);)
+                arguments.push_back(line);
+            if (const std::string caption = p.StartProgram(arguments); caption != layout::Form().caption)
+                fault("the window of the program started with\n" + std::string(l.text), layout::Form().caption,
+                      caption.empty() ? "(none)" : caption);
             break;
         }
         case Act::OpenedLink:

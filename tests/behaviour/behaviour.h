@@ -76,6 +76,9 @@ public:
     virtual int Beeps() = 0;
     /// The log's lines as the control holds them.
     virtual std::vector<std::string> LogLines() = 0;
+    /// Starts the program itself, as a user does, with these arguments; returns the caption of the window
+    /// it opened ("" when it ended without one), which is then closed.
+    virtual std::string StartProgram(const std::vector<std::string>& arguments) = 0;
 
     // The Options boxes and the error box.
     /// The system fails the window's next pause with an error of this message.
@@ -121,6 +124,7 @@ enum class Act {
     Beeps,         ///< the window beeped number times since the last Beeps
     LogLength,     ///< the log holds number lines
     LogLine,       ///< the log's line number is text
+    Started,       ///< the program itself, started with text's arguments ('\n'-separated), opens its window
     // The Options boxes and the error box.
     FailPause, ///< doing: the window's next pause fails with an error whose message is text
     Ticked,    ///< control (a check box) is ticked (number 1) or not (number 0)

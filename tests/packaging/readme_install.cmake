@@ -1,11 +1,12 @@
-# cmake -DSOURCE_DIR=<source> -DWORK=<folder> -P readme_install.cmake
+# cmake -DSOURCE_DIR=<source> -DBUILD=<build folder> -DPREFIX=<folder> -P readme_install.cmake
 # The README's way to a working install, step by step, from a fresh build folder: scripts/run.sh
 # configures with the default preset and builds the target wenlo; the README's Install then runs
 # `cmake --install <build> --prefix <folder>`. Before the build, an install must fail having installed
-# nothing; after it, it must install the whole program.
-set(build "${WORK}/build")
-set(prefix "${WORK}/prefix")
-file(REMOVE_RECURSE "${WORK}")
+# nothing; after it, it must install the whole program, and the README's way to undo it must remove
+# every file it installed.
+set(build "${BUILD}")
+set(prefix "${PREFIX}")
+file(REMOVE_RECURSE "${build}" "${prefix}")
 file(MAKE_DIRECTORY "${prefix}")
 
 function(run)
@@ -52,4 +53,11 @@ foreach(file bin/wenlo lib/wenlo/libiphlpapi.so share/man/man1/wenlo.1.gz share/
         message(FATAL_ERROR "the install lacks ${file}")
     endif()
 endforeach()
-file(REMOVE_RECURSE "${WORK}")
+
+# README, Install: xargs -d '\n' rm -- < build/install_manifest.txt
+run(sh -c "xargs -d '\\n' rm -- < '${build}/install_manifest.txt'")
+file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+if(NOT rc EQUAL 0 OR left)
+    message(FATAL_ERROR "removing the files of install_manifest.txt returned ${rc} and left: ${left}\n${out}")
+endif()
+file(REMOVE_RECURSE "${build}" "${prefix}")

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -117,6 +118,16 @@ private slots:
         const QStringList depends = f.value("Depends").split(", ");
         // The window's typeface, Tahoma, comes as Wine's free copy.
         QVERIFY2(depends.contains("fonts-wine"), qPrintable("fonts-wine missing in Depends: " + f.value("Depends")));
+        // Qt's platform plugins for the two desktops the program runs on, which Qt loads by name (no binary
+        // names them): the packages that hold them on this system, so that an install without the
+        // recommended packages still opens its window on X11 and on Wayland.
+        const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/";
+        for (const char* plugin : {"libqxcb.so", "libqwayland-generic.so"}) {
+            const QString holder = run("dpkg-query", {"--search", platforms + plugin}).out.section(':', 0, 0);
+            QVERIFY2(!holder.isEmpty(), plugin);
+            QVERIFY2(!depends.filter(QRegularExpression("^" + QRegularExpression::escape(holder) + "( |$)")).isEmpty(),
+                     qPrintable(holder + " (" + plugin + ") missing in Depends: " + f.value("Depends")));
+        }
         for (const char* library : {"libc6 (>= ", "libstdc++6 (>= ", "libqt6core6 (>= ", "libqt6widgets6 (>= "})
             QVERIFY2(!depends.filter(QRegularExpression("^" + QRegularExpression::escape(library))).isEmpty(),
                      qPrintable(QString(library) + " missing in Depends: " + f.value("Depends")));

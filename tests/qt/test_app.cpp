@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(form->objectName(), QStringLiteral("Form3"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Wenlo1"));
         QCOMPARE(form->size(), QSize(px(794), px(316)));
-        QCOMPARE(form->minimumSize(), form->size());
+        // Sizeable with the platform's defaults: no least size of the window's own.
+        QCOMPARE(form->minimumSize(), QSize(0, 0));
         QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(form->font().pointSize(), 8);
         // The program's drawn icon, at the small sizes of the installed theme icons (the large ones come
@@ -301,7 +302,6 @@ private slots:
         if (tahoma)
             QCOMPARE(scale, 0.8);
         QCOMPARE(form->size(), QSize(qRound(794 * scale), qRound(316 * scale)));
-        QCOMPARE(form->minimumSize(), form->size());
 
         // Everything on the panels lies inside them, captions whole.
         for (TPanel* panel : {form->AboutPanel, form->OptionsPanel, form->MainPanel}) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -253,6 +254,25 @@ public:
     std::vector<std::string> LogLines() override {
         settle();
         return logLines(*form);
+    }
+    std::string StartProgram(const std::vector<std::string>& arguments) override {
+        // On a desktop of its own (tests/fixtures/desktop), read through the accessibility tree.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"WENLO_TEST_PRIVATE_HOME", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"})
+            env.remove(QString::fromLatin1(name));
+        QStringList args{QStringLiteral(WENLO_TESTS_DIR "/fixtures/desktop/started_window.py"),
+                         QStringLiteral(WENLO_PROGRAM)};
+        for (const std::string& a : arguments)
+            args << QString::fromStdString(a);
+        QProcess python;
+        python.setProcessEnvironment(env);
+        python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        python.start(QStringLiteral(WENLO_PYTHON3), args);
+        python.waitForFinished(-1);
+        for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("caption: ")))
+                return line.mid(9).toStdString();
+        return {};
     }
     void FailNextPause(const std::string& message) override { pauseFailure_ = message; }
     bool Ticked(ControlId id) override { return static_cast<QAbstractButton*>(w(id))->isChecked(); }

@@ -397,6 +397,47 @@ public:
         }
         return lines;
     }
+    std::string StartProgram(const std::vector<std::string>& arguments) override {
+        std::string command = "\"" WENLO_EXE "\"";
+        for (const std::string& a : arguments)
+            command += " \"" + a + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return {};
+        // Its window, visible, or its end, whichever comes first (the wait only bounds a hang).
+        struct Search {
+            DWORD pid;
+            HWND window = nullptr;
+        } search{pi.dwProcessId};
+        const ULONGLONG patience = GetTickCount64() + 600000;
+        while (!search.window && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount64() < patience) {
+            EnumWindows(
+                [](HWND w, LPARAM found) CALLBACK -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(found);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    char cls[32] = {};
+                    GetClassNameA(w, cls, sizeof cls);
+                    if (pid != s->pid || std::string(cls) != TForm3::ClassName || !IsWindowVisible(w))
+                        return TRUE;
+                    s->window = w;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+        }
+        std::string caption;
+        if (search.window) {
+            caption = windowText(search.window);
+            PostMessageA(search.window, WM_CLOSE, 0, 0);
+        }
+        if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
+            TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return caption;
+    }
 
     void FailNextPause(const std::string& message) override { pauseFailure = message; }
     bool Ticked(ControlId id) override { return SendMessageA(h(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }

@@ -1003,11 +1003,12 @@ TEST_F(Win32Window, AResolutionChangeLaysEveryControlOutAgainAtTheNewScale) {
         EXPECT_EQ(now.right, suggested.right);
         EXPECT_EQ(now.bottom, suggested.bottom);
         expectWholeLayout(*form);
-        // The window cannot be made smaller than its layout at this scale.
+        // The frame keeps the system's limits: the window sets no least size of its own.
         MINMAXINFO limits{};
+        limits.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
         SendMessageA(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-        EXPECT_EQ(limits.ptMinTrackSize.x, size.cx);
-        EXPECT_EQ(limits.ptMinTrackSize.y, size.cy);
+        EXPECT_EQ(limits.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK));
+        EXPECT_EQ(limits.ptMinTrackSize.y, GetSystemMetrics(SM_CYMINTRACK));
         // As a line set at this scale shows it.
         const std::string shown = windowText(h(HostLineControl));
         form->SetHostLine("");

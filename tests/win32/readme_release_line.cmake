@@ -1,0 +1,31 @@
+# cmake -DFILE=<wenlo.exe> -DREADME=<README.md> -P readme_release_line.cmake
+# The line the build prints for the Windows program (cmake/ReleaseFile.cmake) has the form the README shows:
+# the README's ```text line after "The Windows program", with each <...> standing for what the build fills in.
+execute_process(COMMAND "${CMAKE_COMMAND}" -DFILE=${FILE} -DSHIPPED=0 -DLIMIT=0 -P "${CMAKE_CURRENT_LIST_DIR}/../../cmake/ReleaseFile.cmake"
+                OUTPUT_VARIABLE printed ERROR_VARIABLE printed RESULT_VARIABLE rc)
+string(STRIP "${printed}" printed)
+file(STRINGS "${README}" lines)
+set(form "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^wenlo\\.exe: ")
+        set(form "${line}")
+        break()
+    endif()
+endforeach()
+if(NOT rc EQUAL 0 OR form STREQUAL "")
+    message(FATAL_ERROR "no line printed (${rc}: ${printed}) or no wenlo.exe line in the README")
+endif()
+# The form as a pattern: its literal text escaped, each placeholder as the build fills it.
+string(REGEX REPLACE "([][.()+*?^$|\\\\])" "\\\\\\1" pattern "${form}")
+string(REPLACE "<size in KB>" "[1-9][0-9]*" pattern "${pattern}")
+string(REPLACE "<size>" "[1-9][0-9]*" pattern "${pattern}")
+string(REPLACE "<64 hexadecimal digits>" "[0-9a-f]+" pattern "${pattern}")
+if(NOT printed MATCHES "^${pattern}$")
+    message(FATAL_ERROR "the build prints\n  ${printed}\nbut the README shows\n  ${form}")
+endif()
+string(REGEX MATCH "[0-9a-f]+$" sha "${printed}")
+string(LENGTH "${sha}" digits)
+if(NOT digits EQUAL 64)
+    message(FATAL_ERROR "the printed SHA-256 has ${digits} digits: ${printed}")
+endif()
+message(STATUS "the README's form holds the printed line: ${printed}")
