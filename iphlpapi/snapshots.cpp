@@ -12,7 +12,6 @@ namespace wenlo::iphlpapi {
 /// The sockets of this process in one network namespace, and the state a size call left for the next call.
 struct KernelStates::Slot {
     std::uint64_t forks = 0; ///< ForksSoFar() when the slot was made
-    pid_t pid = 0;           ///< a second test, for a fork that did not run the fork handlers
     std::string netns;
     rtnl::ChangeWatch watch; ///< subscribed before the first reading it vouches for
     rtnl::SnapshotReader reader;
@@ -24,6 +23,7 @@ namespace {
 
 /// Counts, in each process, the forks that made it. A child of a fork shares its parent's sockets: it is
 /// told apart by this count, since its PID may equal its parent's (each the first process of a PID namespace).
+/// The count costs no system call, where asking for the PID would on every call.
 std::atomic<std::uint64_t> forks{0};
 
 std::uint64_t ForksSoFar() {
@@ -54,7 +54,7 @@ std::string CurrentNetns() {
 }
 
 bool Inherited(const KernelStates::Slot& slot) {
-    return slot.forks != ForksSoFar() || slot.pid != getpid();
+    return slot.forks != ForksSoFar();
 }
 
 /// Ends a slot. A child process's inherited slot shares its sockets with the parent, and its descriptor
@@ -106,7 +106,6 @@ std::optional<KernelState> KernelStates::Acquire(int* error) {
         if (!slot) {
             slot = std::make_unique<Slot>();
             slot->forks = ForksSoFar();
-            slot->pid = getpid();
             slot->netns = netns;
         }
         // Notices queued so far are of changes the new reading shows.
