@@ -31,13 +31,13 @@ public:
     void FormCreate();
     /// While every control is still there (the front end's destructor calls it first): CloseSession.
     void FormDestroy();
-    void BitBtn3Click();
-    void Timer1Timer();
-    void Label7MouseDown();
-    void AboutOkBtnClick();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void BitBtn2Click();
+    void BitBtn3Click();    ///< START (StartButton) clicked: PressStart
+    void Timer1Timer();     ///< the tracking timer's tick: TimerTick
+    void Label7MouseDown(); ///< the link (LinkControl) pressed: PressLink
+    void AboutOkBtnClick(); ///< the About panel's OK: CloseAboutSteps
+    void BitBtn1Click();    ///< About (AboutButton): OpenAboutSteps
+    void BitBtn4Click();    ///< the Options panel's OK (OptionsOkButton): CloseOptionsSteps
+    void BitBtn2Click();    ///< Options (OptionsButton): OpenOptionsSteps
     /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
     void FormEscape();
 
@@ -48,8 +48,6 @@ public:
     void Pause(unsigned milliseconds) override;
 
 protected:
-    /// The panel shown now (Escape acts on it).
-    virtual ControlId ShownPanel() const = 0;
     /// The window's native handle, which owns what the system's handler shows for the link; or null.
     virtual void* NativeHandle() const = 0;
     /// The regional settings read again where the services read them (the desktop said that they changed):

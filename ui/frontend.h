@@ -17,6 +17,8 @@ public:
     virtual ~FrontEnd() = default;
     /// A panel is enabled and shown (true), or disabled and hidden (false).
     virtual void ShowPanel(ControlId panel, bool shown) = 0;
+    /// Whether a panel is shown now.
+    virtual bool PanelShown(ControlId panel) const = 0;
     /// Whether the tracking timer runs.
     virtual bool TimerRunning() const = 0;
     /// Starts the timer (a fresh full interval when it was stopped; nothing when it runs) or stops it.

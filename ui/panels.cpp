@@ -1,5 +1,7 @@
 #include "ui/panels.h"
 
+#include <vector>
+
 namespace wenlo {
 
 namespace {
@@ -33,6 +35,31 @@ constexpr PanelStep LinkPress[] = {
 };
 
 } // namespace
+
+std::span<const ControlId> Panels() {
+    static const std::vector<ControlId> panels = [] {
+        std::vector<ControlId> found;
+        for (const layout::Control& c : layout::Controls()) {
+            if (layout::KindOf(c.id) == layout::Kind::Panel)
+                found.push_back(c.id);
+        }
+        return found;
+    }();
+    return panels;
+}
+
+ControlId ShownPanel(const std::function<bool(ControlId)>& shown) {
+    ControlId atStart = ControlId::Form;
+    for (const layout::Control& c : layout::Controls()) {
+        if (layout::KindOf(c.id) != layout::Kind::Panel)
+            continue;
+        if (c.visible)
+            atStart = c.id;
+        else if (shown(c.id))
+            return c.id;
+    }
+    return atStart;
+}
 
 std::span<const PanelStep> FormCreateSteps() {
     return FormCreateRun;

@@ -4,6 +4,7 @@
 
 #include "core/layout.h"
 
+#include <functional>
 #include <span>
 
 namespace wenlo {
@@ -28,6 +29,13 @@ struct PanelStep {
 };
 
 inline constexpr unsigned PanelPauseMilliseconds = 50;
+
+/// The layout's panels, in the layout's order.
+std::span<const ControlId> Panels();
+
+/// The panel shown now, from whether each of the layout's panels is shown: one that the window does not
+/// start with, where it is shown; else the one it starts with.
+ControlId ShownPanel(const std::function<bool(ControlId)>& shown);
 
 /// Options (BitBtn2): from the main panel to the Options panel.
 std::span<const PanelStep> OpenOptionsSteps();

@@ -230,8 +230,12 @@ void TLink::Activate() {
 
 void TLink::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (!link_.isEmpty() && event->modifiers() == Qt::NoModifier &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    const LinkKey pressed = key == Qt::Key_Return || key == Qt::Key_Enter ? LinkKey::Enter
+                            : key == Qt::Key_Space                        ? LinkKey::Space
+                                                                          : LinkKey::Other;
+    // The keypad's Enter comes with the keypad's flag, which is no modifier key.
+    const bool modifierHeld = (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
+    if (!link_.isEmpty() && PressesLink(pressed, modifierHeld)) {
         event->accept();
         Activate();
         return;
@@ -338,12 +342,8 @@ bool TMemo::event(QEvent* event) {
     return handled;
 }
 
-int TMemo::DocumentLineCount() const {
+int TMemo::ControlLineCount() const {
     return document()->isEmpty() ? 0 : document()->blockCount();
-}
-
-int TMemo::LineCount() const {
-    return DocumentLineCount() - deleteCount_ + static_cast<int>(pending_.size());
 }
 
 QString TMemo::Line(int index) const {
@@ -352,15 +352,6 @@ QString TMemo::Line(int index) const {
     if (index < 0 || index >= LineCount())
         return {};
     return document()->findBlockByNumber(index).text();
-}
-
-void TMemo::AddLine(const QString& text) {
-    AddLines({text});
-}
-
-void TMemo::AddLines(const QStringList& lines) {
-    pending_.append(lines);
-    PostFlush();
 }
 
 void TMemo::PostFlush() {
@@ -376,33 +367,15 @@ void TMemo::PostFlush() {
     }
 }
 
-void TMemo::DeleteLines(int first, int count) {
-    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
-    if (deleteCount_ > 0 || !pending_.isEmpty())
-        Flush();
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    deleteFirst_ = first;
-    deleteCount_ = std::min(lines - 1, first + count - 1) - first + 1;
-    PostFlush();
-}
-
-void TMemo::Flush() {
-    if (pending_.isEmpty() && deleteCount_ == 0)
-        return;
-    // Taken first: whatever the edit sends to the control finds nothing held.
-    const QStringList lines = std::exchange(pending_, {});
-    const int deleteFirst = deleteFirst_, deleteCount = std::exchange(deleteCount_, 0);
-    const ReaderPlace place = CurrentReaderPlace();
-    int top = place.top, anchor = place.anchor, position = place.position;
+TextRun TMemo::Replace(int first, int count, const std::vector<QString>& added) {
     // One edit for the deletion and the lines after it: the view lays out only what it shows.
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
+    TextRun removed;
     cursor.beginEditBlock();
-    if (deleteCount > 0) {
-        const int first = deleteFirst, last = first + deleteCount - 1;
-        if (last + 1 < DocumentLineCount()) {
+    if (count > 0) {
+        const int last = first + count - 1;
+        if (last + 1 < ControlLineCount()) {
             // Take the lines with the line break after each of them.
             cursor.setPosition(doc->findBlockByNumber(first).position());
             cursor.setPosition(doc->findBlockByNumber(last + 1).position(), QTextCursor::KeepAnchor);
@@ -414,45 +387,43 @@ void TMemo::Flush() {
         } else {
             cursor.select(QTextCursor::Document);
         }
-        const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
+        removed = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
         cursor.removeSelectedText();
-        // The first line in view stays in view: it moves up by the lines taken above it; the selection keeps
-        // its text.
-        top = AfterRemoval(place.top, first, deleteCount);
-        anchor = AfterRemoval(place.anchor, removedFrom, removed);
-        position = AfterRemoval(place.position, removedFrom, removed);
     }
-    if (!lines.isEmpty()) {
+    if (!added.empty()) {
         cursor.movePosition(QTextCursor::End);
         // The lines as one text, each after a line break but the first in an empty document.
-        QString text = lines.join(QLatin1Char('\n'));
-        if (!doc->isEmpty())
-            text.prepend(QLatin1Char('\n'));
+        QString text = doc->isEmpty() ? QString() : QStringLiteral("\n");
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char('\n');
+            text += added[i];
+        }
         cursor.insertText(text);
     }
     cursor.endEditBlock();
-    Restore({place.following, place.top, anchor, position}, top);
+    return removed;
 }
 
-TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
+ReaderPlace TMemo::ReadPlace() const {
     const QScrollBar* bar = verticalScrollBar();
     const QTextCursor c = textCursor();
     return {bar->value() >= bar->maximum(), bar->value(), c.anchor(), c.position()};
 }
 
-void TMemo::Restore(const ReaderPlace& place, int top) {
+void TMemo::PutPlace(const ReaderPlace& place) {
     // A caret or selection that touched the end would grow with the added text; it keeps its text.
     QTextCursor c = textCursor();
     const int end = document()->characterCount() - 1;
-    if (c.anchor() != place.anchor || c.position() != place.position) {
-        if (place.anchor <= end && place.position <= end) {
+    if (c.anchor() != place.anchor || c.position() != place.caret) {
+        if (place.anchor <= end && place.caret <= end) {
             c.setPosition(place.anchor);
-            c.setPosition(place.position, QTextCursor::KeepAnchor);
+            c.setPosition(place.caret, QTextCursor::KeepAnchor);
             setTextCursor(c);
         }
     }
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(place.following ? bar->maximum() : top);
+    bar->setValue(place.following ? bar->maximum() : place.top);
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {

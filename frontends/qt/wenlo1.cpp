@@ -261,7 +261,7 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm3::PresentForReaders() {
-    for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
+    for (ControlId panel : Panels())
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
     // The log is named by its label.
     auto* logLabel = static_cast<TLabel*>(Control(LabelOf(ControlId::Memo1)));
@@ -325,12 +325,8 @@ void TForm3::BindEvents() {
     }
 }
 
-ControlId TForm3::ShownPanel() const {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (!Control(panel)->isHidden())
-            shown = panel;
-    return shown;
+bool TForm3::PanelShown(ControlId panel) const {
+    return !Control(panel)->isHidden();
 }
 
 void* TForm3::NativeHandle() const {

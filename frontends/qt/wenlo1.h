@@ -56,6 +56,7 @@ public:
 
     // FrontEnd: what the program's steps do with the window.
     void ShowPanel(ControlId panel, bool shown) override;
+    bool PanelShown(ControlId panel) const override;
     bool TimerRunning() const override;
     void SetTimerRunning(bool on) override;
     bool BoxChecked(ControlId box) const override;
@@ -66,7 +67,6 @@ public:
     void SetColour(ControlId id, layout::FontColour colour) override;
 
 protected:
-    ControlId ShownPanel() const override;
     void* NativeHandle() const override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

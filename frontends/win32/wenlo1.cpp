@@ -86,10 +86,10 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
-    Timer1 = std::make_unique<TTimer>(
-        handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
+    Timer1 = std::make_unique<TTimer>(handle_, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
     Timer1->SetEnabled(false);
+    BindEvents();
 
     FormCreate();
 }
@@ -139,7 +139,7 @@ void TForm3::CreateControl(const layout::Control& c) {
 
     // The link and the two lines own their messages; the other controls are their handles.
     if (c.id == LinkControl)
-        Label7 = std::make_unique<TLink>(w, [this] { Invoke(&TFormBase::Label7MouseDown); });
+        Label7 = std::make_unique<TLink>(w);
     else if (c.id == HostLineControl)
         Label4 = std::make_unique<THostLine>(w, c.id);
     else if (c.id == CommentControl)
@@ -162,6 +162,22 @@ void TForm3::CreateControl(const layout::Control& c) {
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (kind == layout::Kind::Panel)
         TPanel::SetAccessibleName(w, PanelName(c.id));
+}
+
+void TForm3::BindEvents() {
+    for (const EventBinding& b : EventBindings()) {
+        switch (b.event) {
+        case FormEvent::Click:
+            clicks_[static_cast<std::size_t>(b.control)] = b.handler;
+            break;
+        case FormEvent::Timer:
+            Timer1->SetOnTimer([this, handler = b.handler] { Invoke(handler); });
+            break;
+        case FormEvent::MouseDown:
+            static_cast<TLink*>(Control(b.control))->SetOnPress([this, handler = b.handler] { Invoke(handler); });
+            break;
+        }
+    }
 }
 
 void TForm3::LayOut(int pixelsPerInch) {
@@ -252,12 +268,10 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Invoke(&TFormBase::FormEscape);
             return 0;
         }
-        if (HIWORD(wParam) == BN_CLICKED) {
-            for (const EventBinding& b : EventBindings()) {
-                if (b.event == FormEvent::Click && id == ChildId(b.control)) {
-                    Invoke(b.handler);
-                    return 0;
-                }
+        if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId && id < FirstControlId + ControlCount) {
+            if (const auto handler = clicks_[static_cast<std::size_t>(id - FirstControlId)]) {
+                Invoke(handler);
+                return 0;
             }
         }
         break;
@@ -382,12 +396,15 @@ void TForm3::PressFocused() {
     if (!focus)
         return;
     // The focused button's click, or the focused link's press.
-    for (const EventBinding& b : EventBindings()) {
-        if (b.control != ControlId::Form && focus == Control(b.control)->Handle() &&
-            (b.event == FormEvent::MouseDown || IsWindowEnabled(focus))) {
-            Invoke(b.handler);
-            return;
-        }
+    if (focus == Control(LinkControl)->Handle()) {
+        if (TLink::PressedBy(VK_RETURN))
+            static_cast<const TLink*>(Control(LinkControl))->Press();
+        return;
+    }
+    const int id = GetDlgCtrlID(focus) - FirstControlId;
+    if (id >= 0 && id < ControlCount && IsWindowEnabled(focus)) {
+        if (const auto handler = clicks_[static_cast<std::size_t>(id)])
+            Invoke(handler);
     }
 }
 
@@ -447,12 +464,8 @@ void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
 }
 
-ControlId TForm3::ShownPanel() const {
-    ControlId shown = ControlId::MainPanel;
-    for (ControlId panel : {ControlId::OptionsPanel, ControlId::AboutPanel})
-        if (Control(panel)->Visible())
-            shown = panel;
-    return shown;
+bool TForm3::PanelShown(ControlId panel) const {
+    return Control(panel)->Visible();
 }
 
 void* TForm3::NativeHandle() const {

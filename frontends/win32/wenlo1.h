@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -86,6 +87,7 @@ public:
 
     // FrontEnd: what the program's steps do with the window.
     void ShowPanel(ControlId panel, bool shown) override;
+    bool PanelShown(ControlId panel) const override;
     bool TimerRunning() const override;
     void SetTimerRunning(bool on) override;
     bool BoxChecked(ControlId box) const override;
@@ -95,7 +97,6 @@ public:
     void SetColour(ControlId id, layout::FontColour colour) override;
 
 protected:
-    ControlId ShownPanel() const override;
     void* NativeHandle() const override;
 
 private:
@@ -105,6 +106,8 @@ private:
     void Invoke(void (TFormBase::*handler)());
 
     void CreateControl(const layout::Control& c);
+    /// Each row of EventBindings: a button's click, Timer1's tick, a press on the link, to its handler.
+    void BindEvents();
     void OrderTabStops();
     /// One of the two lines (Label4, Label5).
     THostLine& LineControl(ControlId line) const;
@@ -119,6 +122,8 @@ private:
     void PressFocused();
 
     CreateChild createChild_;
+    /// The handler each button's click runs, by control (EventBindings).
+    std::array<void (TFormBase::*)(), ControlCount> clicks_{};
     win32::Scale scale_;
     /// The fonts made for the layout's fonts at the scale, each once.
     win32::FormFonts fonts_;

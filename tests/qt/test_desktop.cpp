@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(w->role(), QAccessible::Window);
         QCOMPARE(w->text(QAccessible::Name), QString("Wenlo1"));
         const QList<std::pair<QWidget*, QString>> panels = {
-            {form->MainPanel, "Log"}, {form->OptionsPanel, "Options"}, {form->AboutPanel, "About"}};
+            {form->MainPanel, "Main"}, {form->OptionsPanel, "Options"}, {form->AboutPanel, "About"}};
         for (const auto& [panel, name] : panels) {
             QAccessibleInterface* p = QAccessible::queryAccessibleInterface(panel);
             QCOMPARE(p->role(), QAccessible::Grouping);

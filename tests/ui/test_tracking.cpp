@@ -5,6 +5,7 @@
 #include "core/layout.h"
 #include "fixtures/core_fixture.h"
 #include "inspect/tracking.h"
+#include "ui/about.h"
 #include "ui/frontend.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ public:
         shown.at(panel) = on;
         calls.push_back(std::string(on ? "show " : "hide ") + ControlName(panel));
     }
+    bool PanelShown(ControlId panel) const override { return shown.at(panel); }
     bool TimerRunning() const override { return timer; }
     void SetTimerRunning(bool on) override {
         timer = on;
@@ -214,8 +216,8 @@ TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer on", "caption Stop Scan"}));
 }
 
-// FormCreate clears tracking's box once the controls are made; a press on the link turns it fuchsia before
-// the maker's page is opened.
+// FormCreate clears tracking's box once the controls are made; a press on the link turns it fuchsia, then
+// opens the maker's page owned by the window, and a page that cannot be opened is written into the log.
 TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     Session s;
     s.paper.boxes.at(ControlId::CheckBox1) = true;
@@ -223,9 +225,44 @@ TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"CheckBox1 cleared"}));
     EXPECT_FALSE(s.paper.boxes.at(ControlId::CheckBox1));
     s.paper.calls.clear();
-    RunPanelSteps(LinkPressSteps(), s.state, s.paper);
+    int window = 0;
+    s.rec.shellResult = 42; // opened
+    PressLink(s.context(), s.paper, &window);
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"Label7 colour FFFF00FF"}));
+    ASSERT_EQ(s.rec.shellCalls.size(), 1u);
+    EXPECT_EQ(s.rec.shellCalls[0].owner, &window);
+    EXPECT_EQ(s.rec.shellCalls[0].operation, "open");
+    EXPECT_EQ(s.rec.shellCalls[0].file, MakerPageAddress);
+    EXPECT_TRUE(s.log.lines.empty());
+    s.rec.shellResult = 2; // no handler
+    PressLink(s.context(), s.paper, &window);
+    EXPECT_EQ(s.rec.shellCalls.size(), 2u);
+    ASSERT_EQ(s.log.lines.size(), 1u);
+    EXPECT_TRUE(s.log.lines[0].ends_with(std::string("The web page ") + MakerPageAddress + " could not be opened."));
     CloseSession(s.state);
+}
+
+// The panel shown, from the layout's panels: the one the window does not start with where it is shown, else
+// the main panel (also in the middle of a switch, when both show).
+TEST(Tracking, ThePanelShownComesFromTheLayoutsPanels) {
+    using enum ControlId;
+    EXPECT_EQ(std::vector<ControlId>(Panels().begin(), Panels().end()),
+              (std::vector<ControlId>{OptionsPanel, MainPanel, AboutPanel}));
+    const struct {
+        std::vector<ControlId> shown;
+        ControlId panel;
+    } rows[] = {
+        {{MainPanel}, MainPanel},
+        {{OptionsPanel}, OptionsPanel},
+        {{AboutPanel}, AboutPanel},
+        {{MainPanel, AboutPanel}, AboutPanel},
+        {{}, MainPanel},
+    };
+    for (const auto& row : rows) {
+        const ControlId panel = ShownPanel(
+            [&row](ControlId p) { return std::find(row.shown.begin(), row.shown.end(), p) != row.shown.end(); });
+        EXPECT_EQ(panel, row.panel) << ControlName(row.panel);
+    }
 }
 
 // Escape leaves the Options panel as a dialog's Cancel (the boxes are forgotten, tracking stays stopped)
