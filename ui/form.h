@@ -38,8 +38,6 @@ public:
     void BitBtn1Click();    ///< About (AboutButton): OpenAboutSteps
     void BitBtn4Click();    ///< the Options panel's OK (OptionsOkButton): CloseOptionsSteps
     void BitBtn2Click();    ///< Options (OptionsButton): OpenOptionsSteps
-    /// Escape in the window: leaves the Options panel as Cancel, the About panel as its OK.
-    void FormEscape();
 
     /// What the core's operations reach: this window's state, services, settings and views.
     Context MakeContext();
@@ -68,8 +66,8 @@ struct EventBinding {
     void (TFormBase::*handler)();
 };
 
-/// Which handler each event of each control runs. Escape (FormEscape), FormCreate and FormDestroy are the
-/// window's own and not in the table.
+/// Which handler each event of each control runs. FormCreate and FormDestroy are the window's own and not in
+/// the table; no key of the window's own (Escape included) runs a handler.
 std::span<const EventBinding> EventBindings();
 
 } // namespace wenlo

@@ -49,10 +49,6 @@ void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd
     }
 }
 
-void PressEscape(ControlId shownPanel, TScanState& state, FrontEnd& frontEnd) {
-    RunPanelSteps(EscapeSteps(shownPanel), state, frontEnd);
-}
-
 void PressStart(const Context& context, FrontEnd& frontEnd) {
     const StartDecision d = DecideStart(context.state.TrackingOn, frontEnd.TimerRunning());
     if (d.timer != TimerChange::Leave)

@@ -17,8 +17,6 @@ public:
     virtual ~FrontEnd() = default;
     /// A panel is enabled and shown (true), or disabled and hidden (false).
     virtual void ShowPanel(ControlId panel, bool shown) = 0;
-    /// Whether a panel is shown now.
-    virtual bool PanelShown(ControlId panel) const = 0;
     /// Whether the tracking timer runs.
     virtual bool TimerRunning() const = 0;
     /// Starts the timer (a fresh full interval when it was stopped; nothing when it runs) or stops it.
@@ -39,9 +37,6 @@ public:
 /// Carries out a switch of panels (the step lists of ui/panels.h) on a window; the Options panel's OK
 /// stores the boxes into the state.
 void RunPanelSteps(std::span<const PanelStep> steps, TScanState& state, FrontEnd& frontEnd);
-
-/// Escape pressed in the window while shownPanel is shown (EscapeSteps).
-void PressEscape(ControlId shownPanel, TScanState& state, FrontEnd& frontEnd);
 
 /// START (BitBtn3Click): the timer and START's caption as DecideStart says, then a check when it asks.
 void PressStart(const Context& context, FrontEnd& frontEnd);

@@ -15,12 +15,6 @@ constexpr PanelStep OpenOptions[] = {
 constexpr PanelStep CloseOptions[] = {
     {StoreOptions}, {Pause}, {Leave, OptionsPanel}, {Enter, MainPanel}, {Focus, BitBtn2},
 };
-constexpr PanelStep CancelOptions[] = {
-    {Pause},
-    {Leave, OptionsPanel},
-    {Enter, MainPanel},
-    {Focus, BitBtn2},
-};
 constexpr PanelStep OpenAbout[] = {
     {StopTimer}, {Pause}, {Leave, MainPanel}, {Enter, AboutPanel}, {Focus, AboutOkBtn},
 };
@@ -48,19 +42,6 @@ std::span<const ControlId> Panels() {
     return panels;
 }
 
-ControlId ShownPanel(const std::function<bool(ControlId)>& shown) {
-    ControlId atStart = ControlId::Form;
-    for (const layout::Control& c : layout::Controls()) {
-        if (layout::KindOf(c.id) != layout::Kind::Panel)
-            continue;
-        if (c.visible)
-            atStart = c.id;
-        else if (shown(c.id))
-            return c.id;
-    }
-    return atStart;
-}
-
 std::span<const PanelStep> FormCreateSteps() {
     return FormCreateRun;
 }
@@ -78,19 +59,6 @@ std::span<const PanelStep> OpenAboutSteps() {
 }
 std::span<const PanelStep> CloseAboutSteps() {
     return CloseAbout;
-}
-std::span<const PanelStep> CancelOptionsSteps() {
-    return CancelOptions;
-}
-std::span<const PanelStep> EscapeSteps(ControlId shownPanel) {
-    switch (shownPanel) {
-    case OptionsPanel:
-        return CancelOptions;
-    case AboutPanel:
-        return CloseAbout;
-    default:
-        return {};
-    }
 }
 
 } // namespace wenlo

@@ -1,10 +1,10 @@
 #pragma once
 // The ways into the Options and About panels and back, the window's creation and a press on the About
-// panel's link, as ordered steps that each front end carries out.
+// panel's link, as ordered steps that each front end carries out. Each panel is left only through the
+// button on it: Escape does nothing anywhere.
 
 #include "core/layout.h"
 
-#include <functional>
 #include <span>
 
 namespace wenlo {
@@ -33,10 +33,6 @@ inline constexpr unsigned PanelPauseMilliseconds = 50;
 /// The layout's panels, in the layout's order.
 std::span<const ControlId> Panels();
 
-/// The panel shown now, from whether each of the layout's panels is shown: one that the window does not
-/// start with, where it is shown; else the one it starts with.
-ControlId ShownPanel(const std::function<bool(ControlId)>& shown);
-
 /// Options (BitBtn2): from the main panel to the Options panel.
 std::span<const PanelStep> OpenOptionsSteps();
 /// The Options panel's OK (BitBtn4): back to the main panel.
@@ -45,16 +41,10 @@ std::span<const PanelStep> CloseOptionsSteps();
 std::span<const PanelStep> OpenAboutSteps();
 /// The About panel's OK (AboutOkBtn): back to the main panel; the timer runs again.
 std::span<const PanelStep> CloseAboutSteps();
-/// Escape on the Options panel, as a dialog's Cancel: back to the main panel as its OK goes, but the
-/// boxes are not stored (tracking, beeping and START's caption stay as they were).
-std::span<const PanelStep> CancelOptionsSteps();
 /// FormCreate, once every control is made: tracking's box starts cleared.
 std::span<const PanelStep> FormCreateSteps();
 /// A press on the About panel's link (Label7MouseDown), before the maker's page is opened: the link turns
 /// fuchsia, as a visited link, for the rest of the run.
 std::span<const PanelStep> LinkPressSteps();
-/// What Escape does where shownPanel is the panel shown: leaves the Options panel as Cancel and the About
-/// panel as its OK does; nothing on the main panel.
-std::span<const PanelStep> EscapeSteps(ControlId shownPanel);
 
 } // namespace wenlo

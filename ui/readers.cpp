@@ -81,4 +81,17 @@ std::vector<ControlId> TabSequence(ControlId parent) {
     return order;
 }
 
+ControlId FirstFocus() {
+    for (const layout::Control& panel : layout::Controls()) {
+        if (layout::KindOf(panel.id) != layout::Kind::Panel || !panel.visible || !panel.enabled)
+            continue;
+        for (ControlId id : TabSequence(panel.id)) {
+            const layout::Kind kind = layout::KindOf(id);
+            if (kind == layout::Kind::Memo || kind == layout::Kind::BitBtn || kind == layout::Kind::CheckBox)
+                return id;
+        }
+    }
+    return ControlId::Form;
+}
+
 } // namespace wenlo

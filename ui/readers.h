@@ -84,4 +84,9 @@ std::optional<std::string> CopiedInstead(ControlId line, const std::string& whol
 /// first. A front end orders its controls by it; those that take no focus (an empty line) it passes over.
 std::vector<ControlId> TabSequence(ControlId parent);
 
+/// The control that has the focus when the window first shows: the first in TabSequence of the panel
+/// shown and enabled at the start that takes the focus (the log, on the main panel); the other panels are
+/// disabled, and the window's own lines come after the panels.
+ControlId FirstFocus();
+
 } // namespace wenlo

@@ -18,7 +18,6 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -152,6 +151,9 @@ TForm3::TForm3(Services services, QWidget* parent) : QWidget(parent), TFormBase(
     ApplyLayout();
     PresentForReaders();
     BindEvents();
+    // Where the tab order puts the focus when the window first shows (Qt would take the first stop of the
+    // window's whole chain).
+    Control(FirstFocus())->setFocus(Qt::OtherFocusReason);
     FormCreate();
 }
 
@@ -250,16 +252,6 @@ void TForm3::changeEvent(QEvent* event) {
         QGuiApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event) {
-    // Escape that no control took, as a dialog takes it.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        FormEscape();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void TForm3::PresentForReaders() {
     for (ControlId panel : Panels())
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
@@ -323,10 +315,6 @@ void TForm3::BindEvents() {
             break;
         }
     }
-}
-
-bool TForm3::PanelShown(ControlId panel) const {
-    return !Control(panel)->isHidden();
 }
 
 void* TForm3::NativeHandle() const {

@@ -56,7 +56,6 @@ public:
 
     // FrontEnd: what the program's steps do with the window.
     void ShowPanel(ControlId panel, bool shown) override;
-    bool PanelShown(ControlId panel) const override;
     bool TimerRunning() const override;
     void SetTimerRunning(bool on) override;
     bool BoxChecked(ControlId box) const override;
@@ -69,7 +68,6 @@ public:
 protected:
     void* NativeHandle() const override;
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyColours();

@@ -166,7 +166,7 @@ void CaretToReadersPlace(HWND memo) {
 }
 
 // The log takes Enter but not Tab: Tab moves the focus on, as from any other control, and Escape goes to the
-// window as a dialog's Cancel (a multi-line edit would close its parent, the panel, with it). Tabbing into it
+// window, which does nothing with it (a multi-line edit would close its parent, the panel, with it). Tabbing into it
 // selects nothing (no DLGC_HASSETSEL, with which the dialog manager would select the whole log).
 LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     // The log's pending edit reaches the control before any message is handled, its own included.

@@ -84,6 +84,75 @@ int PaintedWidth(HWND control, int measuredWidth, int height) {
     return painted;
 }
 
+// ---- TTip --------------------------------------------------------------------------------------------
+
+void TTip::Attach(HWND control, HWND form, int pixelsPerInch) {
+    control_ = control;
+    form_ = form;
+    pixelsPerInch_ = pixelsPerInch;
+}
+
+void TTip::SetText(const std::string& text) {
+    text_ = text;
+    if (tooltip_) {
+        TOOLINFOA tool = Tool();
+        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TTip::Make() {
+    if (tooltip_ || !form_)
+        return;
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    win32::Comctl().InitCommonControlsEx(&classes);
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    if (!tooltip_)
+        return;
+    TOOLINFOA tool = Tool();
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
+    font_ = win32::TooltipFont(pixelsPerInch_);
+    if (font_)
+        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+}
+
+void TTip::MouseMoved(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Later moves reach the tip through its own subclass of the control.
+    if (tooltip_ || !form_)
+        return;
+    Make();
+    if (tooltip_) {
+        MSG move{control_, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+        const DWORD at = GetMessagePos();
+        move.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+        SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+    }
+}
+
+void TTip::Refit(int pixelsPerInch) {
+    pixelsPerInch_ = pixelsPerInch;
+    if (tooltip_) {
+        win32::FontHandle font = win32::TooltipFont(pixelsPerInch);
+        if (font) {
+            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+            font_ = std::move(font);
+        }
+    }
+}
+
+TOOLINFOA TTip::Tool() {
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control_);
+    tool.hinst = GetModuleHandleA(nullptr);
+    tool.lpszText = text_.data();
+    return tool;
+}
+
 // ---- TLink -------------------------------------------------------------------------------------------
 
 TLink::TLink(HWND handle) : TLabel(handle) {
@@ -106,6 +175,11 @@ bool TLink::PressedBy(WPARAM key) {
     return PressesLink(pressed, GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0);
 }
 
+void TLink::AddTip(HWND form, int pixelsPerInch, const std::string& address) {
+    tip_.Attach(Handle(), form, pixelsPerInch);
+    tip_.SetText(address);
+}
+
 LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<TLink*>(data);
     switch (message) {
@@ -122,6 +196,9 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
+    case WM_MOUSEMOVE:
+        self->tip_.MouseMoved(message, wParam, lParam);
+        break;
     case WM_KEYDOWN: {
         // Enter reaches the window as the dialog manager's IDOK; Space comes here.
         if (PressedBy(wParam)) {
@@ -183,12 +260,8 @@ bool THostLine::SetLine(const std::string& text) {
     whole_ = text;
     Show();
     UpdateStop();
-    if (tooltip_) {
-        TOOLINFOA tool = Tool();
-        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-    } else {
-        MakeTip();
-    }
+    tip_.SetText(whole_);
+    tip_.Make();
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Handle(), OBJID_CLIENT, CHILDID_SELF);
     win32::Announce(Handle(), text);
     return true;
@@ -210,52 +283,15 @@ void THostLine::UpdateStop() {
 }
 
 void THostLine::AddTip(HWND form, int pixelsPerInch) {
-    form_ = form;
-    tipPixelsPerInch_ = pixelsPerInch;
-}
-
-void THostLine::MakeTip() {
-    if (tooltip_ || !form_)
-        return;
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-    win32::Comctl().InitCommonControlsEx(&classes);
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-    if (!tooltip_)
-        return;
-    TOOLINFOA tool = Tool();
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    // In the system's tooltip font at the window's resolution (the tooltip would take the system's).
-    tipFont_ = win32::TooltipFont(tipPixelsPerInch_);
-    if (tipFont_)
-        SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont_.get()), FALSE);
+    tip_.Attach(Handle(), form, pixelsPerInch);
+    tip_.SetText(whole_);
 }
 
 void THostLine::Refit(int pixelsPerInch) {
     // The box and the font changed together, but text does not scale exactly with them.
     if (!whole_.empty())
         Show();
-    tipPixelsPerInch_ = pixelsPerInch;
-    if (tooltip_) {
-        win32::FontHandle tipFont = win32::TooltipFont(pixelsPerInch);
-        if (tipFont) {
-            SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tipFont.get()), FALSE);
-            tipFont_ = std::move(tipFont);
-        }
-    }
-}
-
-// The tooltip's tool: the whole line.
-TOOLINFOA THostLine::Tool() {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = form_;
-    tool.uId = reinterpret_cast<UINT_PTR>(Handle());
-    tool.hinst = GetModuleHandleA(nullptr);
-    tool.lpszText = whole_.data();
-    return tool;
+    tip_.Refit(pixelsPerInch);
 }
 
 // A screen reader and the clipboard get the whole line, also when it is shortened.
@@ -284,17 +320,7 @@ LRESULT CALLBACK THostLine::Proc(HWND line, UINT message, WPARAM wParam, LPARAM 
         break;
     }
     case WM_MOUSEMOVE:
-        // The mouse's first move over the line makes the tooltip, which takes this move as it takes the
-        // later ones (its subclass of the line hands it those).
-        if (!self->tooltip_ && self->form_) {
-            self->MakeTip();
-            if (self->tooltip_) {
-                MSG move{line, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
-                const DWORD at = GetMessagePos();
-                move.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-                SendMessageA(self->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
-            }
-        }
+        self->tip_.MouseMoved(message, wParam, lParam);
         break;
     case WM_DESTROY:
         win32::ForgetAnnounced(line);

@@ -86,6 +86,7 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
+    static_cast<TLink&>(*Label7).AddTip(handle_, scale_.pixelsPerInch, MakerPageAddress);
     Timer1 = std::make_unique<TTimer>(handle_, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
     Timer1->SetEnabled(false);
@@ -187,6 +188,7 @@ void TForm3::LayOut(int pixelsPerInch) {
     const win32::FormFonts previous = std::exchange(fonts_, win32::FormFonts{});
     win32::PlaceControls(scale_, fonts_, [this](ControlId id) { return Control(id); });
     LineControl(HostLineControl).Refit(pixelsPerInch);
+    static_cast<TLink&>(*Label7).Refit(pixelsPerInch);
     MakeIcons(pixelsPerInch);
     // Not yet shown (at the window's creation), the window is drawn whole when it is.
     if (IsWindowVisible(handle_))
@@ -263,11 +265,8 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PressFocused();
             return 0;
         }
-        if (id == IDCANCEL && lParam == 0) {
-            // Escape, from the dialog manager.
-            Invoke(&TFormBase::FormEscape);
-            return 0;
-        }
+        if (id == IDCANCEL && lParam == 0)
+            return 0; // Escape, from the dialog manager: each panel is left only through its own button
         if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId && id < FirstControlId + ControlCount) {
             if (const auto handler = clicks_[static_cast<std::size_t>(id - FirstControlId)]) {
                 Invoke(handler);
@@ -462,10 +461,6 @@ void TForm3::SetStartCaption(const char* caption) {
 
 void TForm3::Focus(ControlId id) {
     SetFocus(Control(id)->Handle());
-}
-
-bool TForm3::PanelShown(ControlId panel) const {
-    return Control(panel)->Visible();
 }
 
 void* TForm3::NativeHandle() const {

@@ -87,7 +87,6 @@ public:
 
     // FrontEnd: what the program's steps do with the window.
     void ShowPanel(ControlId panel, bool shown) override;
-    bool PanelShown(ControlId panel) const override;
     bool TimerRunning() const override;
     void SetTimerRunning(bool on) override;
     bool BoxChecked(ControlId box) const override;

@@ -50,8 +50,12 @@ Line failPause(const char* message) {
 Line errorBoxes(const char* lines) {
     return read(Act::ErrorBox, Form, lines);
 }
+Line beeps(std::uint32_t n) {
+    return read(Act::Beeps, Form, "", n);
+}
 
 const char* const LongName = "a-very-long-host-name-given-by-the-office-network-administrator-x";
+const char* const FirstLine = "5/13/2010 9:05:07 AM: first-pc: 192.168.1.20";
 const char* const LongLine = "a-very-long-host-name-given-by-the-office-network-administrator-x: 192.168.1.20";
 
 const std::vector<Row> TableRows = {
@@ -76,7 +80,7 @@ const std::vector<Row> TableRows = {
      .lines = {click(BitBtn1), focus(AboutOkBtn), press(Key::BackTab), focus(Label7), read(Act::FocusCue, Label7),
                read(Act::Role, Label7, "link"), read(Act::OpenedLink, Form, "", 0), press(Key::Enter),
                read(Act::OpenedLink, Form, "", 1), press(Key::Space), read(Act::OpenedLink, Form, "", 2), focus(Label7),
-               press(Key::Tab), focus(AboutOkBtn)}},
+               press(Key::Tab), focus(AboutOkBtn), read(Act::Tip, Label7, ProductMakerPage)}},
     {.name = "d. A long host name gives way to the address; both lines can be read whole and copied",
      .lines = {network(LongName, 20),
                click(BitBtn3),
@@ -130,14 +134,39 @@ const std::vector<Row> TableRows = {
                read(Act::Readable, Label2), read(Act::Readable, Label4), read(Act::Readable, Label5),
                read(Act::Readable, Label7), scheme(Scheme::Light), read(Act::ExactColour, Label1, "", 0x000000),
                read(Act::ExactColour, Label4, "", 0x0000FF)}},
-    {.name = "h. Escape leaves Options as Cancel (the boxes are not stored) and About as its OK",
-     .lines = {click(BitBtn2), panel(OptionsPanel), click(CheckBox1), press(Key::Escape), panel(MainPanel),
-               focus(BitBtn2), read(Act::Text, BitBtn3, "START"), click(BitBtn3), read(Act::Text, BitBtn3, "START"),
-               press(Key::Escape), panel(MainPanel), click(BitBtn1), panel(AboutPanel), press(Key::Escape),
-               panel(MainPanel), focus(BitBtn1)}},
+    {.name = "h. Escape does nothing: Options and About are left only through their own OK",
+     .lines = {press(Key::Escape),
+               panel(MainPanel),
+               click(BitBtn2),
+               panel(OptionsPanel),
+               focus(BitBtn4),
+               click(CheckBox1),
+               press(Key::Escape),
+               panel(OptionsPanel),
+               ticked(CheckBox1, true),
+               press(Key::Tab),
+               press(Key::Escape),
+               panel(OptionsPanel),
+               click(BitBtn4),
+               panel(MainPanel),
+               text(BitBtn3, "START Scan"),
+               click(BitBtn1),
+               panel(AboutPanel),
+               focus(AboutOkBtn),
+               press(Key::Escape),
+               panel(AboutPanel),
+               focus(AboutOkBtn),
+               press(Key::BackTab),
+               focus(Label7),
+               press(Key::Escape),
+               panel(AboutPanel),
+               read(Act::OpenedLink, Form, "", 0),
+               click(AboutOkBtn),
+               panel(MainPanel),
+               focus(BitBtn1)}},
     {.name = "i. Before the first check Tab passes over the empty kind line; after it, the kind is a stop",
      .lines = {click(BitBtn2),
-               press(Key::Escape),
+               press(Key::Enter),
                focus(BitBtn2),
                press(Key::Tab),
                focus(BitBtn3),
@@ -219,6 +248,24 @@ const std::vector<Row> TableRows = {
           focus(BitBtn3),      click(BitBtn1),  focus(AboutOkBtn),   press(Key::Tab),     focus(Label4),
           press(Key::Tab),     focus(Label5),   press(Key::Tab),     focus(Label7),       press(Key::Tab),
           focus(AboutOkBtn)}},
+    {.name = "u. The window opens with the focus on the log, which selects nothing",
+     .lines = {focus(Memo1), read(Act::LogSelected, Form), press(Key::Tab), focus(BitBtn1)}},
+    {.name = "v. The first check beeps, and so does each that finds another address; Beep ON off keeps it quiet",
+     .lines = {beeps(0),         click(BitBtn3), beeps(1),
+               click(BitBtn3),   beeps(0),       network("office-pc", 0),
+               click(BitBtn3),   beeps(1),       click(BitBtn2),
+               click(CheckBox1), click(BitBtn4), click(BitBtn3),
+               ticks(1),         beeps(0),       network("office-pc", 20),
+               ticks(1),         beeps(1),       ticks(1),
+               beeps(0),         click(BitBtn2), click(CheckBox2),
+               click(BitBtn4),   click(BitBtn3), network("office-pc", 0),
+               ticks(1),         beeps(0),       text(Label4, "office-pc: 127.0.0.1")}},
+    {.name = "w. Before an entry, a log past 70 lines drops its oldest lines but the first, eleven at a time",
+     .lines = {network("first-pc", 20), click(BitBtn3), read(Act::LogLine, Form, FirstLine, 0),
+               network("office-pc", 20), click(BitBtn2), click(CheckBox1), click(BitBtn4), click(BitBtn3),
+               // Each check writes three entries and the closing line: 18 checks, 72 lines.
+               ticks(17), read(Act::LogLength, Form, "", 72), ticks(1), read(Act::LogLength, Form, "", 72 - 11 + 4),
+               read(Act::LogLine, Form, FirstLine, 0)}},
     {.name = "x. An error in a handler shows the error box; after its OK the program goes on",
      .lines = {failPause("The pause failed"), click(BitBtn2), errorBoxes("The pause failed."), panel(MainPanel),
                click(BitBtn2), errorBoxes(""), panel(OptionsPanel), focus(BitBtn4)}},
@@ -371,6 +418,20 @@ std::vector<std::string> RunRow(const Row& row, Person& p) {
                 expected += (expected.empty() ? "" : "\n") + std::string(ProductTitle) + ": " + line;
             if (const std::string got = joined(p.ErrorBoxes()); got != expected)
                 fault("the error boxes", expected, got);
+            break;
+        }
+        case Act::Beeps:
+            if (const int got = p.Beeps(); got != static_cast<int>(l.number))
+                fault("beeps", std::to_string(l.number), std::to_string(got));
+            break;
+        case Act::LogLength:
+            if (const std::size_t got = p.LogLines().size(); got != l.number)
+                fault("the log's lines", std::to_string(l.number), std::to_string(got));
+            break;
+        case Act::LogLine: {
+            const std::vector<std::string> lines = p.LogLines();
+            reads("the log's line " + std::to_string(l.number),
+                  l.number < lines.size() ? lines[l.number] : "(the log holds " + std::to_string(lines.size()) + ")");
             break;
         }
         case Act::OpenedLink:

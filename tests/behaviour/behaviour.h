@@ -72,6 +72,10 @@ public:
     virtual std::uint32_t FaceColour(ControlId control) = 0;
     /// Addresses the window asked the system to open.
     virtual std::vector<std::string> Opened() = 0;
+    /// The beeps the window played since the last call.
+    virtual int Beeps() = 0;
+    /// The log's lines as the control holds them.
+    virtual std::vector<std::string> LogLines() = 0;
 
     // The Options boxes and the error box.
     /// The system fails the window's next pause with an error of this message.
@@ -114,6 +118,9 @@ enum class Act {
     ExactColour,   ///< control's text is drawn in number (0xRRGGBB)
     Readable,      ///< control's text has a contrast of at least 4.5:1 against its face
     OpenedLink,    ///< the window asked to open number addresses so far
+    Beeps,         ///< the window beeped number times since the last Beeps
+    LogLength,     ///< the log holds number lines
+    LogLine,       ///< the log's line number is text
     // The Options boxes and the error box.
     FailPause, ///< doing: the window's next pause fails with an error whose message is text
     Ticked,    ///< control (a check box) is ticked (number 1) or not (number 0)

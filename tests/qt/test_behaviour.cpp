@@ -246,6 +246,14 @@ public:
             files.push_back(call.file);
         return files;
     }
+    int Beeps() override {
+        settle();
+        return rec.beeps - std::exchange(beepsHeard_, rec.beeps);
+    }
+    std::vector<std::string> LogLines() override {
+        settle();
+        return logLines(*form);
+    }
     void FailNextPause(const std::string& message) override { pauseFailure_ = message; }
     bool Ticked(ControlId id) override { return static_cast<QAbstractButton*>(w(id))->isChecked(); }
     std::vector<std::string> ErrorBoxes() override {
@@ -256,6 +264,7 @@ public:
 private:
     std::string pauseFailure_;
     ErrorBoxReader errorBoxes_;
+    int beepsHeard_ = 0;
 };
 
 } // namespace

@@ -36,7 +36,6 @@ public:
         shown.at(panel) = on;
         calls.push_back(std::string(on ? "show " : "hide ") + ControlName(panel));
     }
-    bool PanelShown(ControlId panel) const override { return shown.at(panel); }
     bool TimerRunning() const override { return timer; }
     void SetTimerRunning(bool on) override {
         timer = on;
@@ -240,58 +239,4 @@ TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     ASSERT_EQ(s.log.lines.size(), 1u);
     EXPECT_TRUE(s.log.lines[0].ends_with(std::string("The web page ") + MakerPageAddress + " could not be opened."));
     CloseSession(s.state);
-}
-
-// The panel shown, from the layout's panels: the one the window does not start with where it is shown, else
-// the main panel (also in the middle of a switch, when both show).
-TEST(Tracking, ThePanelShownComesFromTheLayoutsPanels) {
-    using enum ControlId;
-    EXPECT_EQ(std::vector<ControlId>(Panels().begin(), Panels().end()),
-              (std::vector<ControlId>{OptionsPanel, MainPanel, AboutPanel}));
-    const struct {
-        std::vector<ControlId> shown;
-        ControlId panel;
-    } rows[] = {
-        {{MainPanel}, MainPanel},
-        {{OptionsPanel}, OptionsPanel},
-        {{AboutPanel}, AboutPanel},
-        {{MainPanel, AboutPanel}, AboutPanel},
-        {{}, MainPanel},
-    };
-    for (const auto& row : rows) {
-        const ControlId panel = ShownPanel(
-            [&row](ControlId p) { return std::find(row.shown.begin(), row.shown.end(), p) != row.shown.end(); });
-        EXPECT_EQ(panel, row.panel) << ControlName(row.panel);
-    }
-}
-
-// Escape leaves the Options panel as a dialog's Cancel (the boxes are forgotten, tracking stays stopped)
-// and the About panel as its OK (the timer runs again); on the main panel it does nothing.
-TEST(Tracking, EscapeCancelsOptionsAndClosesAbout) {
-    Session s;
-    s.state.BeepOn = true;
-    s.state.TrackingOn = false;
-    s.run(OpenOptionsSteps());
-    s.paper.boxes.at(ControlId::CheckBox1) = true;
-    s.paper.boxes.at(ControlId::CheckBox2) = false;
-    s.paper.calls.clear();
-    s.run(EscapeSteps(ControlId::OptionsPanel));
-    EXPECT_EQ(s.paper.calls,
-              (std::vector<std::string>{"pause 50", "hide OptionsPanel", "show MainPanel", "focus BitBtn2"}));
-    EXPECT_FALSE(s.state.TrackingOn);
-    EXPECT_TRUE(s.state.BeepOn);
-    EXPECT_EQ(s.paper.caption, StartCaption);
-    EXPECT_FALSE(s.paper.timer);
-    // Opened again, the boxes show the flags, not what was ticked before Escape.
-    s.run(OpenOptionsSteps());
-    EXPECT_FALSE(s.paper.boxes.at(ControlId::CheckBox1));
-    EXPECT_TRUE(s.paper.boxes.at(ControlId::CheckBox2));
-    s.run(CloseOptionsSteps());
-
-    s.run(OpenAboutSteps());
-    s.paper.calls.clear();
-    s.run(EscapeSteps(ControlId::AboutPanel));
-    EXPECT_EQ(s.paper.calls,
-              (std::vector<std::string>{"hide AboutPanel", "pause 50", "show MainPanel", "timer on", "focus BitBtn1"}));
-    EXPECT_TRUE(EscapeSteps(ControlId::MainPanel).empty());
 }

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -227,6 +228,9 @@ public:
         return narrow(text);
     }
     std::string Tooltip(ControlId id) override {
+        // The person points at the control first.
+        SendMessageA(h(id), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        pump();
         std::string tip;
         // The tooltip windows of this thread that know the control as a tool.
         struct Search {
@@ -377,6 +381,22 @@ public:
             files.push_back(call.file);
         return files;
     }
+    int Beeps() override {
+        pump();
+        return rec.beeps - std::exchange(beepsHeard, rec.beeps);
+    }
+    std::vector<std::string> LogLines() override {
+        pump();
+        // The control's text, line by line; a final line break ends the last line.
+        const std::string text = windowText(h(ControlId::Memo1));
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t end = std::min(text.find("\r\n", from), text.size());
+            lines.push_back(text.substr(from, end - from));
+            from = end + 2;
+        }
+        return lines;
+    }
 
     void FailNextPause(const std::string& message) override { pauseFailure = message; }
     bool Ticked(ControlId id) override { return SendMessageA(h(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -394,6 +414,7 @@ public:
     std::vector<std::pair<int, COLORREF>> saved;
     HWINEVENTHOOK hook = nullptr;
     HRESULT lastResult = S_OK;
+    int beepsHeard = 0;
 };
 
 class Behaviour : public ::testing::TestWithParam<std::size_t> {};
