@@ -60,8 +60,10 @@ Services QtServices(QString opener) {
 void InstallFallbackFonts() {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
         return;
-    // Only the regular face: Wine's bold face renders as thin as the regular one, while the
-    // emboldened regular face looks as bold text should.
+    // Only the regular face: Wine's bold face is bold only in its bitmaps (9 to 16 pixels per em, which Qt's
+    // smoothed text does not use); its outlines are the regular face's, stem for stem, so that Qt would
+    // draw bold as thin as regular. The regular face, emboldened by Qt, looks bold; above a scale factor of 1
+    // less so, as Qt 6.4 emboldens by the font's size before the scale.
     const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
     if (QFile::exists(regular))
         QFontDatabase::addApplicationFont(regular);

@@ -22,8 +22,8 @@ int PaintedWidth(HWND control, int measuredWidth, int height);
 
 /// A tooltip over one control, owned by the window form, in the system's tooltip font at the window's
 /// resolution. Made when it is first needed (the mouse's first move over the control, which it then shows
-/// for as before, or a new text where Make asks for it), not with the window, which then opens without the
-/// tooltip's window and its subclass of the control.
+/// for as before, or a call of Make), not with the window, which then opens without the tooltip's window
+/// and its subclass of the control.
 class TTip {
 public:
     TTip() = default;
