@@ -1,113 +1,19 @@
 #include "frontends/qt/controls.h"
 
-#include "ui/readers.h"
+#include "frontends/qt/accessible.h"
+#include "frontends/qt/bevels.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QtMath>
 
 namespace wenlo {
-
-namespace {
-
-// Bevels in whole device pixels. The style draws its frame lines in layout pixels; at a fractional scale
-// factor (1.25, 1.5) those fall between device pixels and the right and bottom ones are clipped away.
-struct Bevel {
-    QColor topLeft, bottomRight;
-};
-
-// Draws the bevels from the outside in, each one device pixel per whole scale step, along the inside of
-// the device pixels that the widget wholly covers.
-void DrawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
-    QPainter painter(widget);
-    const QTransform toDevice = painter.deviceTransform();
-    const QTransform toLogical = toDevice.inverted();
-    const QRectF device = toDevice.mapRect(QRectF(widget->rect()));
-    QRect r(QPoint(qCeil(device.left() - 0.01), qCeil(device.top() - 0.01)),
-            QPoint(qFloor(device.right() + 0.01) - 1, qFloor(device.bottom() + 0.01) - 1));
-    // Fills whole device pixels, given in device coordinates.
-    auto fillDevice = [&](const QRect& pixels, const QColor& colour) {
-        painter.fillRect(toLogical.mapRect(QRectF(pixels)), colour);
-    };
-    const int step = std::max(1, qFloor(widget->devicePixelRatioF() + 0.01));
-    if (fill.isValid()) {
-        // The band the style's frame took, cleared first.
-        const int band = qCeil(static_cast<qreal>(bevels.size()) * widget->devicePixelRatioF());
-        QRegion ring(r);
-        ring -= r.adjusted(band, band, -band, -band);
-        for (const QRect& part : ring)
-            fillDevice(part, fill);
-    }
-    for (const Bevel& b : bevels) {
-        for (int i = 0; i < step && r.width() > 1 && r.height() > 1; ++i) {
-            fillDevice(QRect(r.left(), r.top(), r.width() - 1, 1), b.topLeft);
-            fillDevice(QRect(r.left(), r.top(), 1, r.height() - 1), b.topLeft);
-            fillDevice(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
-            fillDevice(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
-            r.adjust(1, 1, -1, -1);
-        }
-    }
-}
-
-// A link label as a screen reader should meet it: a link, named by its text, described by its address,
-// with the one action that opens it.
-class LinkAccessible : public QAccessibleWidget {
-public:
-    explicit LinkAccessible(TLink* label) : QAccessibleWidget(label, QAccessible::Link) {}
-    QString text(QAccessible::Text t) const override {
-        const auto* label = static_cast<const TLink*>(widget());
-        if (t == QAccessible::Name)
-            return label->text();
-        if (t == QAccessible::Description)
-            return label->Link();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.linked = true;
-        s.focusable = true;
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && widget()->isEnabled())
-            static_cast<TLink*>(widget())->Activate();
-    }
-    QStringList keyBindingsForAction(const QString& name) const override {
-        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
-    }
-};
-
-// Panels are named groups of controls (the style's frames would be unnamed "frames"); link labels are links.
-QAccessibleInterface* ControlAccessibleFactory(const QString&, QObject* object) {
-    if (auto* panel = qobject_cast<TPanel*>(object))
-        return new QAccessibleWidget(panel, QAccessible::Grouping);
-    auto* link = dynamic_cast<TLink*>(qobject_cast<TLabel*>(object));
-    return link && !link->Link().isEmpty() ? new LinkAccessible(link) : nullptr;
-}
-
-void InstallAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(ControlAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-} // namespace
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Panel);
@@ -150,108 +56,6 @@ void TLabel::ShowCaption() {
 void TLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
     emit MouseDown(event->button());
-}
-
-// ---- THostLine ----
-
-THostLine::THostLine(QWidget* parent) : TLabel(parent) {
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-}
-
-void THostLine::SetShortens(bool on) {
-    shortens_ = on;
-    ShowCaption();
-}
-
-void THostLine::ShowCaption() {
-    if (!shortens_) {
-        TLabel::ShowCaption();
-        return;
-    }
-    const QFontMetrics metrics(font());
-    const int room = contentsRect().width() - 2 * margin() - 1;
-    const QString shown =
-        QString::fromStdString(FitHostLine(Caption().toStdString(), room, [&metrics](const std::string& text) {
-            return metrics.horizontalAdvance(QString::fromStdString(text));
-        }));
-    // Set again, the same name would be announced again.
-    if (toolTip() != Caption())
-        setToolTip(Caption());
-    if (accessibleName() != Caption())
-        setAccessibleName(Caption());
-    if (text() != shown)
-        setText(shown);
-}
-
-void THostLine::keyPressEvent(QKeyEvent* event) {
-    // Copying the whole of a shortened line copies the whole line, not what fits.
-    if (shortens_ && event->matches(QKeySequence::Copy) && hasSelectedText()) {
-        const int start = static_cast<int>(selectionStart());
-        const auto whole =
-            CopiedInstead(HostLineControl, Caption().toStdString(), start,
-                          start + static_cast<int>(selectedText().size()), static_cast<int>(text().size()));
-        if (whole) {
-            event->accept();
-            QGuiApplication::clipboard()->setText(QString::fromStdString(*whole));
-            return;
-        }
-    }
-    TLabel::keyPressEvent(event);
-}
-
-void THostLine::resizeEvent(QResizeEvent* event) {
-    TLabel::resizeEvent(event);
-    if (shortens_)
-        ShowCaption();
-}
-
-// ---- TLink ----
-
-TLink::TLink(QWidget* parent) : TLabel(parent) {}
-
-void TLink::SetLink(const QString& address) {
-    InstallAccessibleFactory();
-    link_ = address;
-    // An interface made for the plain label before it became a link would stay in the cache.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
-        made && made->role() != QAccessible::Link)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    setToolTip(address);
-    setAccessibleDescription(address);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void TLink::Activate() {
-    emit MouseDown(Qt::NoButton);
-}
-
-void TLink::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    const LinkKey pressed = key == Qt::Key_Return || key == Qt::Key_Enter ? LinkKey::Enter
-                            : key == Qt::Key_Space                        ? LinkKey::Space
-                                                                          : LinkKey::Other;
-    // The keypad's Enter comes with the keypad's flag, which is no modifier key.
-    const bool modifierHeld = (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
-    if (!link_.isEmpty() && PressesLink(pressed, modifierHeld)) {
-        event->accept();
-        Activate();
-        return;
-    }
-    TLabel::keyPressEvent(event);
-}
-
-void TLink::paintEvent(QPaintEvent* event) {
-    TLabel::paintEvent(event);
-    if (!link_.isEmpty() && hasFocus()) {
-        QPainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = contentsRect();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
 }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {

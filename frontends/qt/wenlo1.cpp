@@ -1,6 +1,7 @@
 #include "frontends/qt/wenlo1.h"
 
 #include "frontends/qt/application.h"
+#include "frontends/qt/lines.h"
 #include "frontends/qt/pictures.h"
 
 #include "inspect/adapters.h"
