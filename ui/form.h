@@ -31,13 +31,13 @@ public:
     void FormCreate();
     /// While every control is still there (the front end's destructor calls it first): CloseSession.
     void FormDestroy();
-    void BitBtn3Click();
-    void Timer1Timer();
-    void Label7MouseDown();
-    void AboutOkBtnClick();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void BitBtn2Click();
+    void BitBtn3Click();    ///< START (StartButton) clicked: PressStart
+    void Timer1Timer();     ///< the tracking timer's tick: TimerTick
+    void Label7MouseDown(); ///< the link (LinkControl) pressed: PressLink
+    void AboutOkBtnClick(); ///< the About panel's OK: CloseAboutSteps
+    void BitBtn1Click();    ///< About (AboutButton): OpenAboutSteps
+    void BitBtn4Click();    ///< the Options panel's OK (OptionsOkButton): CloseOptionsSteps
+    void BitBtn2Click();    ///< Options (OptionsButton): OpenOptionsSteps
 
     /// What the core's operations reach: this window's state, services, settings and views.
     Context MakeContext();

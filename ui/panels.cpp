@@ -1,5 +1,7 @@
 #include "ui/panels.h"
 
+#include <vector>
+
 namespace wenlo {
 
 namespace {
@@ -27,6 +29,18 @@ constexpr PanelStep LinkPress[] = {
 };
 
 } // namespace
+
+std::span<const ControlId> Panels() {
+    static const std::vector<ControlId> panels = [] {
+        std::vector<ControlId> found;
+        for (const layout::Control& c : layout::Controls()) {
+            if (layout::KindOf(c.id) == layout::Kind::Panel)
+                found.push_back(c.id);
+        }
+        return found;
+    }();
+    return panels;
+}
 
 std::span<const PanelStep> FormCreateSteps() {
     return FormCreateRun;

@@ -30,6 +30,9 @@ struct PanelStep {
 
 inline constexpr unsigned PanelPauseMilliseconds = 50;
 
+/// The layout's panels, in the layout's order.
+std::span<const ControlId> Panels();
+
 /// Options (BitBtn2): from the main panel to the Options panel.
 std::span<const PanelStep> OpenOptionsSteps();
 /// The Options panel's OK (BitBtn4): back to the main panel.

@@ -7,7 +7,7 @@ namespace wenlo {
 const char* PanelName(ControlId panel) {
     switch (panel) {
     case ControlId::MainPanel:
-        return "Log";
+        return "Main";
     case ControlId::OptionsPanel:
         return "Options";
     case ControlId::AboutPanel:

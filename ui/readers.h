@@ -10,7 +10,8 @@
 
 namespace wenlo {
 
-/// The name a screen reader gives a panel ("Log", "Options", "About"), or null for another control.
+/// The name a screen reader gives a panel, for what it is ("Main", "Options", "About"), or null for another
+/// control. Each front end names every panel of the layout (Panels()) by it.
 const char* PanelName(ControlId panel);
 
 /// The label that names a control for screen readers (Label3, "Log:", names the log), or Form for none.
@@ -37,10 +38,25 @@ inline constexpr bool IsTabStopLine(ControlId id, bool empty) {
     return IsSelectableLine(id) && !empty;
 }
 
+/// The buttons by their role: START, Options and About on the main panel, and the Options panel's OK.
+inline constexpr ControlId StartButton = ControlId::BitBtn3;
+inline constexpr ControlId OptionsButton = ControlId::BitBtn2;
+inline constexpr ControlId AboutButton = ControlId::BitBtn1;
+inline constexpr ControlId OptionsOkButton = ControlId::BitBtn4;
+
 /// The About panel's link: a link for screen readers, a tab stop just before the About panel's OK, pressed
-/// by Enter and Space as by the mouse.
+/// by Enter and Space as by the mouse (PressesLink).
 inline constexpr ControlId LinkControl = ControlId::Label7;
 inline constexpr ControlId LinkTabsBefore = ControlId::AboutOkBtn;
+
+/// The keys a front end tells apart for the link, from its own key codes.
+enum class LinkKey { Enter, Space, Other };
+
+/// Whether a key pressed on the focused link presses it as the mouse does: Enter or Space, without a
+/// modifier key held (Shift, Ctrl, Alt).
+inline constexpr bool PressesLink(LinkKey key, bool modifierHeld) {
+    return !modifierHeld && (key == LinkKey::Enter || key == LinkKey::Space);
+}
 
 /// The host line ("name: address", UTF-8) as it shows in room pixels, where measure gives the pixels a
 /// text takes in the line's font: the whole line when it fits; otherwise the name, shortened by whole
@@ -72,12 +88,5 @@ std::vector<ControlId> TabSequence(ControlId parent);
 /// shown and enabled at the start that takes the focus (the log, on the main panel); the other panels are
 /// disabled, and the window's own lines come after the panels.
 ControlId FirstFocus();
-
-/// Where a line or a character of the log is after count of them were removed from first on: one before the
-/// removed run stays, one after it moves up by count, one inside it lands on first. Both front ends keep the
-/// reader's first line in view and the selection with this when old lines are trimmed.
-inline constexpr int AfterRemoval(int index, int first, int count) {
-    return index < first ? index : index >= first + count ? index - count : first;
-}
 
 } // namespace wenlo

@@ -1,113 +1,19 @@
 #include "frontends/qt/controls.h"
 
-#include "ui/readers.h"
+#include "frontends/qt/accessible.h"
+#include "frontends/qt/bevels.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QtMath>
 
 namespace wenlo {
-
-namespace {
-
-// Bevels in whole device pixels. The style draws its frame lines in layout pixels; at a fractional scale
-// factor (1.25, 1.5) those fall between device pixels and the right and bottom ones are clipped away.
-struct Bevel {
-    QColor topLeft, bottomRight;
-};
-
-// Draws the bevels from the outside in, each one device pixel per whole scale step, along the inside of
-// the device pixels that the widget wholly covers.
-void DrawBevels(QWidget* widget, std::initializer_list<Bevel> bevels, const QColor& fill = {}) {
-    QPainter painter(widget);
-    const QTransform toDevice = painter.deviceTransform();
-    const QTransform toLogical = toDevice.inverted();
-    const QRectF device = toDevice.mapRect(QRectF(widget->rect()));
-    QRect r(QPoint(qCeil(device.left() - 0.01), qCeil(device.top() - 0.01)),
-            QPoint(qFloor(device.right() + 0.01) - 1, qFloor(device.bottom() + 0.01) - 1));
-    // Fills whole device pixels, given in device coordinates.
-    auto fillDevice = [&](const QRect& pixels, const QColor& colour) {
-        painter.fillRect(toLogical.mapRect(QRectF(pixels)), colour);
-    };
-    const int step = std::max(1, qFloor(widget->devicePixelRatioF() + 0.01));
-    if (fill.isValid()) {
-        // The band the style's frame took, cleared first.
-        const int band = qCeil(static_cast<qreal>(bevels.size()) * widget->devicePixelRatioF());
-        QRegion ring(r);
-        ring -= r.adjusted(band, band, -band, -band);
-        for (const QRect& part : ring)
-            fillDevice(part, fill);
-    }
-    for (const Bevel& b : bevels) {
-        for (int i = 0; i < step && r.width() > 1 && r.height() > 1; ++i) {
-            fillDevice(QRect(r.left(), r.top(), r.width() - 1, 1), b.topLeft);
-            fillDevice(QRect(r.left(), r.top(), 1, r.height() - 1), b.topLeft);
-            fillDevice(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
-            fillDevice(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
-            r.adjust(1, 1, -1, -1);
-        }
-    }
-}
-
-// A link label as a screen reader should meet it: a link, named by its text, described by its address,
-// with the one action that opens it.
-class LinkAccessible : public QAccessibleWidget {
-public:
-    explicit LinkAccessible(TLink* label) : QAccessibleWidget(label, QAccessible::Link) {}
-    QString text(QAccessible::Text t) const override {
-        const auto* label = static_cast<const TLink*>(widget());
-        if (t == QAccessible::Name)
-            return label->text();
-        if (t == QAccessible::Description)
-            return label->Link();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.linked = true;
-        s.focusable = true;
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && widget()->isEnabled())
-            static_cast<TLink*>(widget())->Activate();
-    }
-    QStringList keyBindingsForAction(const QString& name) const override {
-        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
-    }
-};
-
-// Panels are named groups of controls (the style's frames would be unnamed "frames"); link labels are links.
-QAccessibleInterface* ControlAccessibleFactory(const QString&, QObject* object) {
-    if (auto* panel = qobject_cast<TPanel*>(object))
-        return new QAccessibleWidget(panel, QAccessible::Grouping);
-    auto* link = dynamic_cast<TLink*>(qobject_cast<TLabel*>(object));
-    return link && !link->Link().isEmpty() ? new LinkAccessible(link) : nullptr;
-}
-
-void InstallAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(ControlAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-} // namespace
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Panel);
@@ -150,104 +56,6 @@ void TLabel::ShowCaption() {
 void TLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
     emit MouseDown(event->button());
-}
-
-// ---- THostLine ----
-
-THostLine::THostLine(QWidget* parent) : TLabel(parent) {
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-}
-
-void THostLine::SetShortens(bool on) {
-    shortens_ = on;
-    ShowCaption();
-}
-
-void THostLine::ShowCaption() {
-    if (!shortens_) {
-        TLabel::ShowCaption();
-        return;
-    }
-    const QFontMetrics metrics(font());
-    const int room = contentsRect().width() - 2 * margin() - 1;
-    const QString shown =
-        QString::fromStdString(FitHostLine(Caption().toStdString(), room, [&metrics](const std::string& text) {
-            return metrics.horizontalAdvance(QString::fromStdString(text));
-        }));
-    // Set again, the same name would be announced again.
-    if (toolTip() != Caption())
-        setToolTip(Caption());
-    if (accessibleName() != Caption())
-        setAccessibleName(Caption());
-    if (text() != shown)
-        setText(shown);
-}
-
-void THostLine::keyPressEvent(QKeyEvent* event) {
-    // Copying the whole of a shortened line copies the whole line, not what fits.
-    if (shortens_ && event->matches(QKeySequence::Copy) && hasSelectedText()) {
-        const int start = static_cast<int>(selectionStart());
-        const auto whole =
-            CopiedInstead(HostLineControl, Caption().toStdString(), start,
-                          start + static_cast<int>(selectedText().size()), static_cast<int>(text().size()));
-        if (whole) {
-            event->accept();
-            QGuiApplication::clipboard()->setText(QString::fromStdString(*whole));
-            return;
-        }
-    }
-    TLabel::keyPressEvent(event);
-}
-
-void THostLine::resizeEvent(QResizeEvent* event) {
-    TLabel::resizeEvent(event);
-    if (shortens_)
-        ShowCaption();
-}
-
-// ---- TLink ----
-
-TLink::TLink(QWidget* parent) : TLabel(parent) {}
-
-void TLink::SetLink(const QString& address) {
-    InstallAccessibleFactory();
-    link_ = address;
-    // An interface made for the plain label before it became a link would stay in the cache.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
-        made && made->role() != QAccessible::Link)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    setToolTip(address);
-    setAccessibleDescription(address);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void TLink::Activate() {
-    emit MouseDown(Qt::NoButton);
-}
-
-void TLink::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (!link_.isEmpty() && event->modifiers() == Qt::NoModifier &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        event->accept();
-        Activate();
-        return;
-    }
-    TLabel::keyPressEvent(event);
-}
-
-void TLink::paintEvent(QPaintEvent* event) {
-    TLabel::paintEvent(event);
-    if (!link_.isEmpty() && hasFocus()) {
-        QPainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = contentsRect();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
 }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
@@ -338,12 +146,8 @@ bool TMemo::event(QEvent* event) {
     return handled;
 }
 
-int TMemo::DocumentLineCount() const {
+int TMemo::ControlLineCount() const {
     return document()->isEmpty() ? 0 : document()->blockCount();
-}
-
-int TMemo::LineCount() const {
-    return DocumentLineCount() - deleteCount_ + static_cast<int>(pending_.size());
 }
 
 QString TMemo::Line(int index) const {
@@ -352,15 +156,6 @@ QString TMemo::Line(int index) const {
     if (index < 0 || index >= LineCount())
         return {};
     return document()->findBlockByNumber(index).text();
-}
-
-void TMemo::AddLine(const QString& text) {
-    AddLines({text});
-}
-
-void TMemo::AddLines(const QStringList& lines) {
-    pending_.append(lines);
-    PostFlush();
 }
 
 void TMemo::PostFlush() {
@@ -376,33 +171,15 @@ void TMemo::PostFlush() {
     }
 }
 
-void TMemo::DeleteLines(int first, int count) {
-    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
-    if (deleteCount_ > 0 || !pending_.isEmpty())
-        Flush();
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    deleteFirst_ = first;
-    deleteCount_ = std::min(lines - 1, first + count - 1) - first + 1;
-    PostFlush();
-}
-
-void TMemo::Flush() {
-    if (pending_.isEmpty() && deleteCount_ == 0)
-        return;
-    // Taken first: whatever the edit sends to the control finds nothing held.
-    const QStringList lines = std::exchange(pending_, {});
-    const int deleteFirst = deleteFirst_, deleteCount = std::exchange(deleteCount_, 0);
-    const ReaderPlace place = CurrentReaderPlace();
-    int top = place.top, anchor = place.anchor, position = place.position;
+TextRun TMemo::Replace(int first, int count, const std::vector<QString>& added) {
     // One edit for the deletion and the lines after it: the view lays out only what it shows.
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
+    TextRun removed;
     cursor.beginEditBlock();
-    if (deleteCount > 0) {
-        const int first = deleteFirst, last = first + deleteCount - 1;
-        if (last + 1 < DocumentLineCount()) {
+    if (count > 0) {
+        const int last = first + count - 1;
+        if (last + 1 < ControlLineCount()) {
             // Take the lines with the line break after each of them.
             cursor.setPosition(doc->findBlockByNumber(first).position());
             cursor.setPosition(doc->findBlockByNumber(last + 1).position(), QTextCursor::KeepAnchor);
@@ -414,45 +191,43 @@ void TMemo::Flush() {
         } else {
             cursor.select(QTextCursor::Document);
         }
-        const int removedFrom = cursor.selectionStart(), removed = cursor.selectionEnd() - cursor.selectionStart();
+        removed = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
         cursor.removeSelectedText();
-        // The first line in view stays in view: it moves up by the lines taken above it; the selection keeps
-        // its text.
-        top = AfterRemoval(place.top, first, deleteCount);
-        anchor = AfterRemoval(place.anchor, removedFrom, removed);
-        position = AfterRemoval(place.position, removedFrom, removed);
     }
-    if (!lines.isEmpty()) {
+    if (!added.empty()) {
         cursor.movePosition(QTextCursor::End);
         // The lines as one text, each after a line break but the first in an empty document.
-        QString text = lines.join(QLatin1Char('\n'));
-        if (!doc->isEmpty())
-            text.prepend(QLatin1Char('\n'));
+        QString text = doc->isEmpty() ? QString() : QStringLiteral("\n");
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char('\n');
+            text += added[i];
+        }
         cursor.insertText(text);
     }
     cursor.endEditBlock();
-    Restore({place.following, place.top, anchor, position}, top);
+    return removed;
 }
 
-TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
+ReaderPlace TMemo::ReadPlace() const {
     const QScrollBar* bar = verticalScrollBar();
     const QTextCursor c = textCursor();
     return {bar->value() >= bar->maximum(), bar->value(), c.anchor(), c.position()};
 }
 
-void TMemo::Restore(const ReaderPlace& place, int top) {
+void TMemo::PutPlace(const ReaderPlace& place) {
     // A caret or selection that touched the end would grow with the added text; it keeps its text.
     QTextCursor c = textCursor();
     const int end = document()->characterCount() - 1;
-    if (c.anchor() != place.anchor || c.position() != place.position) {
-        if (place.anchor <= end && place.position <= end) {
+    if (c.anchor() != place.anchor || c.position() != place.caret) {
+        if (place.anchor <= end && place.caret <= end) {
             c.setPosition(place.anchor);
-            c.setPosition(place.position, QTextCursor::KeepAnchor);
+            c.setPosition(place.caret, QTextCursor::KeepAnchor);
             setTextCursor(c);
         }
     }
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(place.following ? bar->maximum() : top);
+    bar->setValue(place.following ? bar->maximum() : place.top);
 }
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {

@@ -1,5 +1,8 @@
 #pragma once
-// The window's kinds of control, on Qt widgets, with the behaviour the program relies on.
+// The window's kinds of control, on Qt widgets, with the behaviour the program relies on. The two lines and
+// the link, which have behaviour of their own, are in lines.h.
+
+#include "ui/heldedit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -10,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <vector>
 
 namespace wenlo {
 
@@ -48,46 +53,6 @@ private:
     QString caption_;
 };
 
-// THostLine and TLink add no signal of their own: Qt knows them as TLabel (their class name is TLabel's).
-
-/// One of the two lines that can be selected and copied with the mouse and the keyboard: the host line
-/// (shortens: when the line does not fit, FitHostLine shortens the name with an ellipsis and the address
-/// after the last ": " stays whole; the tooltip and the accessible name hold the whole line) or the kind.
-/// Copying all that shows copies the whole line (CopiedInstead).
-class THostLine : public TLabel {
-public:
-    explicit THostLine(QWidget* parent = nullptr);
-    /// The host line shortens to its box (PresentForReaders sets it once the box is laid out).
-    void SetShortens(bool on);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void ShowCaption() override;
-
-private:
-    bool shortens_ = false;
-};
-
-/// The link to address: the address is its tooltip and accessible description, the pointer over it is a
-/// hand, it takes the focus with Tab and shows a focus cue, and Enter, Space and the accessibility action
-/// "Press" open it as a mouse press does (MouseDown with Qt::NoButton).
-class TLink : public TLabel {
-public:
-    explicit TLink(QWidget* parent = nullptr);
-    void SetLink(const QString& address);
-    QString Link() const { return link_; }
-    /// Opens the link as a press on it does.
-    void Activate();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString link_;
-};
-
 /// A static text box: like a label, but it never reacts to the mouse.
 class TStaticText : public QLabel {
     Q_OBJECT
@@ -97,27 +62,17 @@ public:
 
 /// A multi-line, editable text control whose lines are the lines of text it holds.
 /// An empty control holds no line; each added text (one without line breaks) is one line.
-/// A deletion and the lines added after it reach the document together, as one edit, before the next event
-/// is handled or the lines are read, so that a burst of lines is laid out once.
-/// The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the
+/// Its edits are held (HeldEdit): a deletion and the lines added after it reach the document together, as
+/// one edit, before the next event is handled or the lines are read, so that a burst of lines is laid out
+/// once. The view keeps what the reader looks at: showing the end, it follows added lines; scrolled up, the
 /// same lines stay in view while lines are added or deleted above them; a selection keeps its text.
 /// Its sunken frame is drawn in whole device pixels.
-class TMemo : public QPlainTextEdit {
+class TMemo : public QPlainTextEdit, public HeldEdit<QString> {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent = nullptr);
-    int LineCount() const;
+    /// The line at index, or an empty text when there is none.
     QString Line(int index) const;
-    /// Appends one line at the end; the view follows when it was showing the end.
-    void AddLine(const QString& text);
-    /// Appends lines at the end, in order, as one edit (with the lines added before them since the last
-    /// flush): the reader's place is kept once for all of them.
-    void AddLines(const QStringList& lines);
-    /// Removes count lines starting at line first (those that exist). The deletion and the lines added after
-    /// it reach the document as one edit.
-    void DeleteLines(int first, int count);
-    /// Puts the deletion and the lines held since the last call into the document, in one edit.
-    void Flush();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -127,22 +82,17 @@ protected:
     /// caret out of view goes to the first line in view).
     void focusInEvent(QFocusEvent* event) override;
 
+    // HeldEdit: the document's lines, the reader's place and the one replacement.
+    int ControlLineCount() const override;
+    void PostFlush() override;
+    ReaderPlace ReadPlace() const override;
+    TextRun Replace(int first, int count, const std::vector<QString>& added) override;
+    void PutPlace(const ReaderPlace& place) override;
+
 private:
     /// Like any edit box of the desktop, the log draws its selection only while it has the focus.
     void HideSelectionWithoutFocus();
 
-    struct ReaderPlace {
-        bool following; // the view showed the end
-        int top;        // the first line in view
-        int anchor, position;
-    };
-    ReaderPlace CurrentReaderPlace() const;
-    void Restore(const ReaderPlace& place, int top);
-    int DocumentLineCount() const;
-    void PostFlush();
-
-    QStringList pending_;
-    int deleteFirst_ = 0, deleteCount_ = 0; ///< the held deletion, before the held lines
     bool flushPosted_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "frontends/qt/wenlo1.h"
 
 #include "frontends/qt/application.h"
+#include "frontends/qt/lines.h"
 #include "frontends/qt/pictures.h"
 
 #include "inspect/adapters.h"
@@ -252,7 +253,7 @@ void TForm3::changeEvent(QEvent* event) {
 }
 
 void TForm3::PresentForReaders() {
-    for (ControlId panel : {ControlId::MainPanel, ControlId::OptionsPanel, ControlId::AboutPanel})
+    for (ControlId panel : Panels())
         Control(panel)->setAccessibleName(QString::fromLatin1(PanelName(panel)));
     // The log is named by its label.
     auto* logLabel = static_cast<TLabel*>(Control(LabelOf(ControlId::Memo1)));

@@ -200,14 +200,8 @@ int TMemo::ControlLineCount() const {
     return count;
 }
 
-int TMemo::LineCount() const {
-    if (pending_)
-        return pending_->lines - pending_->deleteCount + static_cast<int>(pending_->added.size());
-    return ControlLineCount();
-}
-
 std::string TMemo::Line(int index) const {
-    // Reading puts the pending edit into the control first, so that what is read is what it holds.
+    // Reading puts the held edit into the control first, so that what is read is what it holds.
     const_cast<TMemo*>(this)->Flush();
     if (index < 0 || index >= LineCount())
         return {};
@@ -224,91 +218,42 @@ std::string TMemo::Line(int index) const {
     return std::string(buffer.data(), std::min(copied, buffer.size()));
 }
 
-TMemo::Pending& TMemo::BeginEdit() {
-    if (!pending_) {
-        Pending p;
-        p.place = CurrentReaderPlace();
-        p.lines = ControlLineCount();
-        // After the last line's break (or in the empty control), or the last line has none (the user typed it).
-        p.endsWithBreak = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(p.lines)) >= 0;
-        p.textLength = GetWindowTextLengthW(Handle());
-        pending_ = std::move(p);
-        // The edit reaches the control before the next message is handled, and before anything reads it.
-        PostMessageA(Handle(), FlushMessage, 0, 0);
+void TMemo::PostFlush() {
+    PostMessageA(Handle(), FlushMessage, 0, 0);
+}
+
+TextRun TMemo::Replace(int first, int count, const std::vector<std::string>& added) {
+    const int lines = ControlLineCount();
+    const auto textLength = static_cast<LRESULT>(GetWindowTextLengthW(Handle()));
+    // After the last line's break (or in the empty control), or the last line has none (the user typed it).
+    const bool endsWithBreak = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(lines)) >= 0;
+    // The lines taken: from the start of the first to the start of the first line kept, or to the end.
+    LRESULT start = textLength, end = textLength;
+    if (count > 0) {
+        start = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
+        end = first + count < lines ? Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first + count)) : textLength;
     }
-    return *pending_;
-}
-
-void TMemo::AddLine(const std::string& text) {
-    AddLines({text});
-}
-
-void TMemo::AddLines(const std::vector<std::string>& texts) {
-    if (texts.empty())
-        return;
-    Pending& p = BeginEdit();
-    p.added.insert(p.added.end(), texts.begin(), texts.end());
-}
-
-void TMemo::DeleteLines(int first, int count) {
-    // One deletion, before any added line, goes into the edit; any other first ends the edit before it.
-    if (pending_ && (pending_->deleteCount > 0 || !pending_->added.empty()))
-        Flush();
-    const int lines = LineCount();
-    if (first < 0 || count <= 0 || first >= lines)
-        return;
-    const LRESULT start = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(first));
-    if (start < 0)
-        return;
-    // Up to the start of the first line kept, or to the end when no line is kept.
-    const int kept = std::min(first + count, lines);
-    LRESULT end = Send(Handle(), EM_LINEINDEX, static_cast<WPARAM>(kept));
-    if (end < 0)
-        end = GetWindowTextLengthW(Handle());
-    Pending& p = BeginEdit();
-    p.deleteFirst = first;
-    p.deleteCount = kept - first;
-    p.deleteStart = start;
-    p.deleteEnd = end;
-}
-
-void TMemo::Flush() {
-    if (!pending_)
-        return;
-    Pending p = std::move(*pending_);
-    pending_.reset();
-    ReaderPlace place = p.place;
-    std::wstring added;
+    std::wstring text;
     // A deletion up to the end leaves the text after a break (or empty).
-    const bool afterBreak = p.endsWithBreak || (p.deleteCount > 0 && p.deleteEnd >= p.textLength);
-    for (const std::string& text : p.added)
-        added += afterBreak ? win32::Wide(text) + L"\r\n" : L"\r\n" + win32::Wide(text);
-    if (p.deleteCount > 0) {
+    const bool afterBreak = endsWithBreak || (count > 0 && end >= textLength);
+    for (const std::string& line : added)
+        text += afterBreak ? win32::Wide(line) + L"\r\n" : L"\r\n" + win32::Wide(line);
+    if (count > 0 && !text.empty()) {
         // One replacement: from the first line taken to the end, the lines kept after them and the new ones.
-        std::wstring tail;
-        LRESULT to = p.deleteEnd;
-        if (!added.empty()) {
-            std::wstring text(static_cast<std::size_t>(p.textLength) + 1, L'\0');
-            text.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), text.data(), p.textLength + 1)));
-            tail = text.substr(std::min<std::size_t>(static_cast<std::size_t>(p.deleteEnd), text.size())) + added;
-            to = static_cast<LRESULT>(text.size());
-        }
-        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.deleteStart), to);
-        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(tail.c_str()));
-        // The selection keeps its text, and the first line in view stays in view, moved up by the lines taken.
-        const LRESULT removed = p.deleteEnd - p.deleteStart;
-        const auto shift = [&](DWORD at) { return DWORD(AfterRemoval(int(at), int(p.deleteStart), int(removed))); };
-        place.anchor = shift(place.anchor);
-        place.caret = shift(place.caret);
-        place.top = AfterRemoval(place.top, p.deleteFirst, p.deleteCount);
-    } else if (!added.empty()) {
-        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(p.textLength), p.textLength);
-        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+        std::wstring whole(static_cast<std::size_t>(textLength) + 1, L'\0');
+        whole.resize(
+            static_cast<std::size_t>(GetWindowTextW(Handle(), whole.data(), static_cast<int>(textLength) + 1)));
+        text = whole.substr(std::min<std::size_t>(static_cast<std::size_t>(end), whole.size())) + text;
+        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(whole.size()));
+    } else {
+        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(start), end);
     }
-    Restore(place);
+    if (count > 0 || !text.empty())
+        SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    return {static_cast<int>(start), static_cast<int>(end - start)};
 }
 
-TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
+ReaderPlace TMemo::ReadPlace() const {
     SCROLLINFO bar{};
     bar.cbSize = sizeof bar;
     bar.fMask = SIF_ALL;
@@ -316,15 +261,16 @@ TMemo::ReaderPlace TMemo::CurrentReaderPlace() const {
     const bool atEnd = !scrolls || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax;
     DWORD anchor = 0, caret = 0;
     Send(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&anchor), reinterpret_cast<LPARAM>(&caret));
-    return {atEnd, static_cast<int>(Send(Handle(), EM_GETFIRSTVISIBLELINE)), anchor, caret};
+    return {atEnd, static_cast<int>(Send(Handle(), EM_GETFIRSTVISIBLELINE)), static_cast<int>(anchor),
+            static_cast<int>(caret)};
 }
 
-void TMemo::Restore(const ReaderPlace& place) {
+void TMemo::PutPlace(const ReaderPlace& place) {
     // The reader's selection, and a caret they see (the log has the focus). A caret out of their sight
     // stays where the edit left it: moving it scrolls wine's edit there and back, and the focus puts it at
     // the reader's place anyway (CaretToReadersPlace).
     if (place.anchor != place.caret || GetFocus() == Handle())
-        Send(Handle(), EM_SETSEL, place.anchor, static_cast<LPARAM>(place.caret));
+        Send(Handle(), EM_SETSEL, static_cast<WPARAM>(place.anchor), static_cast<LPARAM>(place.caret));
     const int top = place.following ? LineCount() : place.top;
     if (const int by = top - static_cast<int>(Send(Handle(), EM_GETFIRSTVISIBLELINE)); by != 0)
         Send(Handle(), EM_LINESCROLL, 0, by);
@@ -373,8 +319,7 @@ TTimer::Api TTimer::SystemApi() {
             [](HWND w, UINT_PTR id) { return ::KillTimer(w, id); }};
 }
 
-TTimer::TTimer(HWND owner, std::function<void()> onTimer, Api api)
-    : owner_(owner), onTimer_(std::move(onTimer)), api_(std::move(api)) {}
+TTimer::TTimer(HWND owner, Api api) : owner_(owner), api_(std::move(api)) {}
 
 TTimer::~TTimer() {
     Stop();

@@ -3,6 +3,7 @@
 // thin owner of its window handle, and the tracking timer on SetTimer.
 
 #include "frontends/win32/commoncontrols.h"
+#include "ui/heldedit.h"
 
 #include <windows.h>
 
@@ -66,54 +67,25 @@ public:
 
 /// The log: a multi-line EDIT with both scroll bars and no word wrap, whose lines are what the user sees.
 /// Each added text ends with a line break, so an empty last line is not a line.
-/// The changes of one handler reach the control as one edit: a deletion and the lines added after it are
-/// held and put into the control in one replacement (of the text from the first line taken, or at the end),
-/// with the reader's place read once before and put back once after, before the control handles its next
+/// Its edits are held (HeldEdit): a deletion and the lines added after it are put into the control in one
+/// replacement (of the text from the first line taken, or at the end), before the control handles its next
 /// message (reading it, painting it, a key) and before anything reads the log.
-class TMemo : public TControl {
+class TMemo : public TControl, public HeldEdit<std::string> {
 public:
     explicit TMemo(HWND handle);
-    /// Lines as the control holds them with the held edit (an empty control has none).
-    int LineCount() const;
     /// The line at index, or an empty text when there is none.
     std::string Line(int index) const;
-    /// One new last line: after the last line's break, or after a break added to a last line without one.
-    void AddLine(const std::string& text);
-    /// New last lines, in order, in the same edit.
-    void AddLines(const std::vector<std::string>& texts);
-    /// Removes count lines from line first on (those that exist) with their line breaks.
-    void DeleteLines(int first, int count);
-    /// Puts the held edit into the control.
-    void Flush();
 
     /// The message the control is posted to put the held edit in.
     static constexpr UINT FlushMessage = WM_APP + 0x4C;
 
-private:
-    // What the reader looks at: the first line in view (or the end, when it was in view) and the selection,
-    // kept while lines are added and removed.
-    struct ReaderPlace {
-        bool following;
-        int top;
-        DWORD anchor, caret;
-    };
-    // The held edit: the control as it was (its lines, whether its last line has a break, its length in
-    // characters), one deletion (lines and characters) and the lines added after it.
-    struct Pending {
-        ReaderPlace place{};
-        int lines = 0;
-        bool endsWithBreak = true;
-        int textLength = 0;
-        int deleteFirst = 0, deleteCount = 0;
-        LRESULT deleteStart = 0, deleteEnd = 0;
-        std::vector<std::string> added;
-    };
-    int ControlLineCount() const;
-    Pending& BeginEdit();
-    ReaderPlace CurrentReaderPlace() const;
-    void Restore(const ReaderPlace& place);
-
-    std::optional<Pending> pending_;
+protected:
+    // HeldEdit: the control's lines, the reader's place and the one replacement.
+    int ControlLineCount() const override;
+    void PostFlush() override;
+    ReaderPlace ReadPlace() const override;
+    TextRun Replace(int first, int count, const std::vector<std::string>& added) override;
+    void PutPlace(const ReaderPlace& place) override;
 };
 
 /// A push button with a picture left of its caption, drawn from a 32-bit image list with alpha (so that
@@ -159,11 +131,13 @@ public:
     };
     static Api SystemApi();
 
-    TTimer(HWND owner, std::function<void()> onTimer, Api api = SystemApi());
+    explicit TTimer(HWND owner, Api api = SystemApi());
     ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
+    /// What each tick runs (the window binds it from its event table).
+    void SetOnTimer(std::function<void()> onTimer) { onTimer_ = std::move(onTimer); }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     unsigned Interval() const { return interval_; }

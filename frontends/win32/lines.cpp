@@ -155,7 +155,7 @@ TOOLINFOA TTip::Tool() {
 
 // ---- TLink -------------------------------------------------------------------------------------------
 
-TLink::TLink(HWND handle, std::function<void()> press) : TLabel(handle), press_(std::move(press)) {
+TLink::TLink(HWND handle) : TLabel(handle) {
     SetPropA(handle, LinkProperty, this);
     win32::Subclass(handle, &TLink::Proc, reinterpret_cast<DWORD_PTR>(this));
 }
@@ -163,6 +163,16 @@ TLink::TLink(HWND handle, std::function<void()> press) : TLabel(handle), press_(
 TLink::~TLink() {
     if (IsWindow(Handle()))
         RemovePropA(Handle(), LinkProperty);
+}
+
+void TLink::Press() const {
+    if (press_)
+        press_();
+}
+
+bool TLink::PressedBy(WPARAM key) {
+    const LinkKey pressed = key == VK_RETURN ? LinkKey::Enter : key == VK_SPACE ? LinkKey::Space : LinkKey::Other;
+    return PressesLink(pressed, GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0);
 }
 
 void TLink::AddTip(HWND form, int pixelsPerInch, const std::string& address) {
@@ -181,7 +191,7 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MBUTTONDBLCLK:
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK:
-        self->press_();
+        self->Press();
         return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
@@ -189,13 +199,14 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSEMOVE:
         self->tip_.MouseMoved(message, wParam, lParam);
         break;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         // Enter reaches the window as the dialog manager's IDOK; Space comes here.
-        if (wParam == VK_SPACE) {
-            self->press_();
+        if (PressedBy(wParam)) {
+            self->Press();
             return 0;
         }
         break;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         InvalidateRect(link, nullptr, TRUE);
@@ -219,7 +230,7 @@ LRESULT CALLBACK TLink::Proc(HWND link, UINT message, WPARAM wParam, LPARAM lPar
         facts.press = [link] {
             auto* owner = IsWindow(link) ? static_cast<TLink*>(GetPropA(link, LinkProperty)) : nullptr;
             if (owner)
-                owner->press_();
+                owner->Press();
             return owner != nullptr;
         };
         if (const LRESULT answer = win32::AnswerGetObject(link, wParam, lParam, facts))

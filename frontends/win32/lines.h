@@ -53,12 +53,19 @@ private:
 };
 
 /// The link (a STATIC with SS_NOTIFY and a tab stop): a hand over it, a focus cue, a link for screen
-/// readers ("Jump"), pressed by any mouse button, by Space (Enter reaches the window as the dialog manager's
-/// IDOK) and by a screen reader's action; each press calls press. Its tooltip shows the address it opens.
+/// readers ("Jump"), pressed by any mouse button, by the keys PressesLink names (Enter reaches the window as
+/// the dialog manager's IDOK, which calls Press) and by a screen reader's action. Its tooltip shows the address
+/// it opens.
 class TLink : public TLabel {
 public:
-    TLink(HWND handle, std::function<void()> press);
+    explicit TLink(HWND handle);
     ~TLink() override;
+    /// What a press runs (the window binds it from its event table).
+    void SetOnPress(std::function<void()> press) { press_ = std::move(press); }
+    /// A press on the link.
+    void Press() const;
+    /// Whether the virtual key, with the modifier keys held now, presses the link (PressesLink).
+    static bool PressedBy(WPARAM key);
 
     /// The tooltip (owned by the window form) that shows address, at pixelsPerInch.
     void AddTip(HWND form, int pixelsPerInch, const std::string& address);

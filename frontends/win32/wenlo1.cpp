@@ -87,10 +87,10 @@ TForm3::TForm3(Services services, TTimer::Api timerApi, CreateChild createChild)
 
     LineControl(HostLineControl).AddTip(handle_, scale_.pixelsPerInch);
     static_cast<TLink&>(*Label7).AddTip(handle_, scale_.pixelsPerInch, MakerPageAddress);
-    Timer1 = std::make_unique<TTimer>(
-        handle_, [this] { Invoke(&TFormBase::Timer1Timer); }, std::move(timerApi));
+    Timer1 = std::make_unique<TTimer>(handle_, std::move(timerApi));
     Timer1->SetInterval(layout::Timer1().interval);
     Timer1->SetEnabled(false);
+    BindEvents();
 
     FormCreate();
 }
@@ -140,7 +140,7 @@ void TForm3::CreateControl(const layout::Control& c) {
 
     // The link and the two lines own their messages; the other controls are their handles.
     if (c.id == LinkControl)
-        Label7 = std::make_unique<TLink>(w, [this] { Invoke(&TFormBase::Label7MouseDown); });
+        Label7 = std::make_unique<TLink>(w);
     else if (c.id == HostLineControl)
         Label4 = std::make_unique<THostLine>(w, c.id);
     else if (c.id == CommentControl)
@@ -163,6 +163,22 @@ void TForm3::CreateControl(const layout::Control& c) {
         SendMessageA(w, EM_LIMITTEXT, 0, 0); // as much text as the system allows
     if (kind == layout::Kind::Panel)
         TPanel::SetAccessibleName(w, PanelName(c.id));
+}
+
+void TForm3::BindEvents() {
+    for (const EventBinding& b : EventBindings()) {
+        switch (b.event) {
+        case FormEvent::Click:
+            clicks_[static_cast<std::size_t>(b.control)] = b.handler;
+            break;
+        case FormEvent::Timer:
+            Timer1->SetOnTimer([this, handler = b.handler] { Invoke(handler); });
+            break;
+        case FormEvent::MouseDown:
+            static_cast<TLink*>(Control(b.control))->SetOnPress([this, handler = b.handler] { Invoke(handler); });
+            break;
+        }
+    }
 }
 
 void TForm3::LayOut(int pixelsPerInch) {
@@ -251,12 +267,10 @@ LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (id == IDCANCEL && lParam == 0)
             return 0; // Escape, from the dialog manager: each panel is left only through its own button
-        if (HIWORD(wParam) == BN_CLICKED) {
-            for (const EventBinding& b : EventBindings()) {
-                if (b.event == FormEvent::Click && id == ChildId(b.control)) {
-                    Invoke(b.handler);
-                    return 0;
-                }
+        if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId && id < FirstControlId + ControlCount) {
+            if (const auto handler = clicks_[static_cast<std::size_t>(id - FirstControlId)]) {
+                Invoke(handler);
+                return 0;
             }
         }
         break;
@@ -374,12 +388,15 @@ void TForm3::PressFocused() {
     if (!focus)
         return;
     // The focused button's click, or the focused link's press.
-    for (const EventBinding& b : EventBindings()) {
-        if (b.control != ControlId::Form && focus == Control(b.control)->Handle() &&
-            (b.event == FormEvent::MouseDown || IsWindowEnabled(focus))) {
-            Invoke(b.handler);
-            return;
-        }
+    if (focus == Control(LinkControl)->Handle()) {
+        if (TLink::PressedBy(VK_RETURN))
+            static_cast<const TLink*>(Control(LinkControl))->Press();
+        return;
+    }
+    const int id = GetDlgCtrlID(focus) - FirstControlId;
+    if (id >= 0 && id < ControlCount && IsWindowEnabled(focus)) {
+        if (const auto handler = clicks_[static_cast<std::size_t>(id)])
+            Invoke(handler);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -104,6 +105,8 @@ private:
     void Invoke(void (TFormBase::*handler)());
 
     void CreateControl(const layout::Control& c);
+    /// Each row of EventBindings: a button's click, Timer1's tick, a press on the link, to its handler.
+    void BindEvents();
     void OrderTabStops();
     /// One of the two lines (Label4, Label5).
     THostLine& LineControl(ControlId line) const;
@@ -118,6 +121,8 @@ private:
     void PressFocused();
 
     CreateChild createChild_;
+    /// The handler each button's click runs, by control (EventBindings).
+    std::array<void (TFormBase::*)(), ControlCount> clicks_{};
     win32::Scale scale_;
     /// The fonts made for the layout's fonts at the scale, each once.
     win32::FormFonts fonts_;

@@ -108,7 +108,7 @@ const std::vector<Row> TableRows = {
                {Act::SwitchAway},
                focus(BitBtn3)}},
     {.name = "f. Screen readers meet named panels, a labelled log, and the address when it changes",
-     .lines = {read(Act::Name, MainPanel, "Log"),
+     .lines = {read(Act::Name, MainPanel, "Main"),
                read(Act::Name, OptionsPanel, "Options"),
                read(Act::Name, AboutPanel, "About"),
                read(Act::LabelIs, Memo1, "Log:"),

@@ -14,7 +14,7 @@ PROGRAM = sys.argv[2]
 del sys.argv[1:3]
 
 import pyatspi  # noqa: E402
-from desktop_session import Desktop, find, press, wait_for  # noqa: E402
+from desktop_session import Desktop, find, find_all, press, wait_for  # noqa: E402
 
 
 class ScreenReaderTest(unittest.TestCase):
@@ -38,9 +38,9 @@ class ScreenReaderTest(unittest.TestCase):
     def test_1_window_and_panels_have_roles_and_names(self):
         self.assertEqual(self.window.getRoleName(), "frame")
         self.assertEqual(self.window.name, "Wenlo1")
-        for name in ("Log", "Options", "About"):
-            find(self.window, "panel", name)
-        self.assertEqual(find(self.window, "panel", "Log").getChildCount() > 0, True)
+        # Each panel named for what it is; the log is no panel.
+        self.assertEqual(sorted(p.name for p in find_all(self.window, "panel")), ["About", "Main", "Options"])
+        self.assertEqual(find(self.window, "panel", "Main").getChildCount() > 0, True)
 
     def test_2_log_is_named_by_its_label(self):
         log = find(self.window, "text", "Log")

@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
@@ -121,6 +123,25 @@ private slots:
             QVERIFY(shown.contains(QChar(0x2026)));
         QCOMPARE(form->Label4->toolTip(), line);
         QCOMPARE(form->Label4->accessibleName(), line);
+    }
+
+    // The name loses whole characters: cut inside "Ш" it would show U+FFFD, which in this font is narrower,
+    // and would fit a room that the whole character does not.
+    void hostLineLosesWholeCharactersOnly() {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(200);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+        form->Label4->setFont(font);
+        const QFontMetrics metrics(font);
+        const QString wide = QString::fromUtf8("\u0428"), tail = QStringLiteral("\u2026: 192.168.1.20");
+        // Room for the name with one "Ш" and a broken one, not for two whole ones (nor for the whole line):
+        // half way between the two.
+        const int broken = metrics.horizontalAdvance("office-" + wide + QChar(0xFFFD) + tail);
+        const int whole = metrics.horizontalAdvance("office-" + wide + wide + tail);
+        QVERIFY2(whole - broken >= 4, "U+FFFD is not narrower than the character in this font");
+        form->Label4->resize((broken + whole) / 2 + 1, form->Label4->height());
+        form->SetHostLine(("office-" + wide.repeated(4) + ": 192.168.1.20").toStdString());
+        QCOMPARE(form->Label4->text(), "office-" + wide + tail);
     }
 
     void blueLinesCanBeSelectedAndCopied_data() {
@@ -275,7 +296,7 @@ private slots:
         QCOMPARE(w->role(), QAccessible::Window);
         QCOMPARE(w->text(QAccessible::Name), QString("Wenlo1"));
         const QList<std::pair<QWidget*, QString>> panels = {
-            {form->MainPanel, "Log"}, {form->OptionsPanel, "Options"}, {form->AboutPanel, "About"}};
+            {form->MainPanel, "Main"}, {form->OptionsPanel, "Options"}, {form->AboutPanel, "About"}};
         for (const auto& [panel, name] : panels) {
             QAccessibleInterface* p = QAccessible::queryAccessibleInterface(panel);
             QCOMPARE(p->role(), QAccessible::Grouping);

@@ -102,3 +102,16 @@ TEST(Readers, TabSequenceOfEachPanel) {
         EXPECT_EQ(TabSequence(c.parent), c.order);
     }
 }
+
+TEST(Readers, EnterAndSpacePressTheLink) {
+    const struct {
+        LinkKey key;
+        bool modifierHeld, presses;
+    } rows[] = {
+        {LinkKey::Enter, false, true}, {LinkKey::Space, false, true}, {LinkKey::Other, false, false},
+        {LinkKey::Enter, true, false}, {LinkKey::Space, true, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PressesLink(row.key, row.modifierHeld), row.presses)
+            << static_cast<int>(row.key) << (row.modifierHeld ? " with a modifier" : "");
+}

@@ -5,6 +5,7 @@
 #include "core/layout.h"
 #include "fixtures/core_fixture.h"
 #include "inspect/tracking.h"
+#include "ui/about.h"
 #include "ui/frontend.h"
 
 #include <gtest/gtest.h>
@@ -214,8 +215,8 @@ TEST(Tracking, EachSwitchDoesItsStepsInOrder) {
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"timer on", "caption Stop Scan"}));
 }
 
-// FormCreate clears tracking's box once the controls are made; a press on the link turns it fuchsia before
-// the maker's page is opened.
+// FormCreate clears tracking's box once the controls are made; a press on the link turns it fuchsia, then
+// opens the maker's page owned by the window, and a page that cannot be opened is written into the log.
 TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     Session s;
     s.paper.boxes.at(ControlId::CheckBox1) = true;
@@ -223,7 +224,19 @@ TEST(Tracking, FormCreateAndTheLinkPressDoTheirSteps) {
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"CheckBox1 cleared"}));
     EXPECT_FALSE(s.paper.boxes.at(ControlId::CheckBox1));
     s.paper.calls.clear();
-    RunPanelSteps(LinkPressSteps(), s.state, s.paper);
+    int window = 0;
+    s.rec.shellResult = 42; // opened
+    PressLink(s.context(), s.paper, &window);
     EXPECT_EQ(s.paper.calls, (std::vector<std::string>{"Label7 colour FFFF00FF"}));
+    ASSERT_EQ(s.rec.shellCalls.size(), 1u);
+    EXPECT_EQ(s.rec.shellCalls[0].owner, &window);
+    EXPECT_EQ(s.rec.shellCalls[0].operation, "open");
+    EXPECT_EQ(s.rec.shellCalls[0].file, MakerPageAddress);
+    EXPECT_TRUE(s.log.lines.empty());
+    s.rec.shellResult = 2; // no handler
+    PressLink(s.context(), s.paper, &window);
+    EXPECT_EQ(s.rec.shellCalls.size(), 2u);
+    ASSERT_EQ(s.log.lines.size(), 1u);
+    EXPECT_TRUE(s.log.lines[0].ends_with(std::string("The web page ") + MakerPageAddress + " could not be opened."));
     CloseSession(s.state);
 }

@@ -1,6 +1,8 @@
 // The regional settings read from the user's locale, which wine takes from the process's environment
 // (LC_ALL, set by the test's registration): US English and German. Wine's German short date is d.M.yyyy
 // where Windows has dd.MM.yyyy; the settings follow whichever the locale gives.
+#include "fixtures/fake_services.h"
+#include "frontends/win32/wenlo1.h"
 #include "log/datetime.h"
 #include "platform/regional.h"
 
@@ -50,4 +52,21 @@ TEST(Regional, TheLogsDateTimeTextFollowsTheUsersLocale) {
     EXPECT_EQ(s.timeSeparator, ":");
     EXPECT_EQ(DateTimeToStr({2010, 5, 13, 9, 5, 7, 250}, s), row->morning);
     EXPECT_EQ(DateTimeToStr({1999, 12, 31, 23, 59, 58, 0}, s), row->afternoon);
+}
+
+// The window's log under the same settings, as the program's own services read them. Under German they
+// differ from the defaults, so that a window that never read them would write the US form.
+TEST(Regional, TheWindowsLogFollowsTheUsersSettings) {
+    const platform::RegionalSettings user = platform::UserRegionalSettings();
+    const std::string stamp = DateTimeToStr(test::fixedMorning(), user);
+    if (PRIMARYLANGID(LANGIDFROMLCID(GetUserDefaultLCID())) == LANG_GERMAN)
+        ASSERT_NE(stamp, DateTimeToStr(test::fixedMorning(), platform::RegionalSettings{}));
+    test::FakeHost host;
+    test::Recorder rec;
+    Services services = test::recordingServices(host, rec);
+    services.regionalSettings = Services{}.regionalSettings; // what the program reads them with
+    TForm3 form(std::move(services));
+    form.ScanState.BeepOn = false;
+    SendMessageA(form.BitBtn3->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Line(0), stamp + ": office-pc: 192.168.1.20");
 }
