@@ -407,30 +407,14 @@ public:
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
             return {};
         // Its window, visible, or its end, whichever comes first (the wait only bounds a hang).
-        struct Search {
-            DWORD pid;
-            HWND window = nullptr;
-        } search{pi.dwProcessId};
+        HWND window = nullptr;
         const ULONGLONG patience = GetTickCount64() + 600000;
-        while (!search.window && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount64() < patience) {
-            EnumWindows(
-                [](HWND w, LPARAM found) CALLBACK -> BOOL {
-                    auto* s = reinterpret_cast<Search*>(found);
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    char cls[32] = {};
-                    GetClassNameA(w, cls, sizeof cls);
-                    if (pid != s->pid || std::string(cls) != TForm3::ClassName || !IsWindowVisible(w))
-                        return TRUE;
-                    s->window = w;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-        }
+        while (!window && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount64() < patience)
+            window = visibleWindowOf(pi.dwProcessId, TForm3::ClassName);
         std::string caption;
-        if (search.window) {
-            caption = windowText(search.window);
-            PostMessageA(search.window, WM_CLOSE, 0, 0);
+        if (window) {
+            caption = windowText(window);
+            PostMessageA(window, WM_CLOSE, 0, 0);
         }
         if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
             TerminateProcess(pi.hProcess, 1);

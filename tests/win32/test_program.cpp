@@ -55,20 +55,7 @@ public:
         // The window exists once the program waits for input.
         WaitForInputIdle(pi_.hProcess, 60000);
         for (int i = 0; i < 6000 && !window_; ++i) {
-            EnumWindows(
-                [](HWND w, LPARAM self) CALLBACK -> BOOL {
-                    auto* p = reinterpret_cast<Program*>(self);
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    char cls[32] = {};
-                    GetClassNameA(w, cls, sizeof cls);
-                    if (pid == p->pi_.dwProcessId && std::string(cls) == TForm3::ClassName && IsWindowVisible(w)) {
-                        p->window_ = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(this));
+            window_ = test::visibleWindowOf(pi_.dwProcessId, TForm3::ClassName);
             if (!window_)
                 Sleep(10);
         }

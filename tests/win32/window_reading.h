@@ -25,6 +25,27 @@ inline std::string className(HWND w) {
     return name;
 }
 
+/// The first visible top-level window of the class windowClass that the process pid owns; null while it has none.
+inline HWND visibleWindowOf(DWORD pid, const char* windowClass) {
+    struct Search {
+        DWORD pid;
+        const char* windowClass;
+        HWND window = nullptr;
+    } search{pid, windowClass};
+    EnumWindows(
+        [](HWND w, LPARAM found) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(found);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != s->pid || className(w) != s->windowClass || !IsWindowVisible(w))
+                return TRUE;
+            s->window = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.window;
+}
+
 /// A child's place and size in its parent's client area.
 inline RECT placeOf(HWND w) {
     RECT r;
