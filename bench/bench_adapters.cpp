@@ -275,11 +275,8 @@ void setUpWorlds() {
     worldSkipReason = makeWorld(large, commands, thirtyTwo);
 }
 
-template <int (*List)()> void runListing(benchmark::State& state, const World* world) {
-    if (!getAdaptersInfo) {
-        state.SkipWithError("the module or its GetAdaptersInfo could not be loaded");
-        return;
-    }
+/// Runs Count in the world; counts what it found and, for a listing, the leases it listed there.
+template <int (*Count)()> void runInWorld(benchmark::State& state, const World* world, bool listing) {
     if (!worldSkipReason.empty()) {
         state.SkipWithError(worldSkipReason.c_str());
         return;
@@ -287,12 +284,21 @@ template <int (*List)()> void runListing(benchmark::State& state, const World* w
     enter(*world);
     int found = 0;
     for (auto _ : state) {
-        found = List();
+        found = Count();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = found;
-    state.counters["leases"] = leasesListed();
+    if (listing)
+        state.counters["leases"] = leasesListed();
     enter(host);
+}
+
+template <int (*List)()> void runListing(benchmark::State& state, const World* world) {
+    if (!getAdaptersInfo) {
+        state.SkipWithError("the module or its GetAdaptersInfo could not be loaded");
+        return;
+    }
+    runInWorld<List>(state, world, true);
 }
 
 /// The host's own addresses as the program looks them up; their number.
@@ -306,18 +312,7 @@ int lookUpInterfacesOnly() {
 }
 
 template <int (*LookUp)()> void runLookup(benchmark::State& state, const World* world) {
-    if (!worldSkipReason.empty()) {
-        state.SkipWithError(worldSkipReason.c_str());
-        return;
-    }
-    enter(*world);
-    int found = 0;
-    for (auto _ : state) {
-        found = LookUp();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = found;
-    enter(host);
+    runInWorld<LookUp>(state, world, false);
 }
 
 /// Registers the pairs: module, then baseline, round by round, in both worlds; then the host lookups.
