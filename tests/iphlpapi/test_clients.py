@@ -295,16 +295,21 @@ def mac(subnet):
     return "02:31:00:00:00:%02x" % subnet
 
 
+def bound_lease(ns, link, said, after):
+    """The lease a client says it holds, once it was obtained after the second `after` and its address and
+    default route are set; else None."""
+    if said and said["obtained"] > after and said["address"] in ns.addresses(link) and ns.gateway():
+        return said
+    return None
+
+
 def dhclient_world(t, ns):
     link, lf, pf = "c1", "/var/lib/dhcp/dhclient.c1.leases", "/run/dhclient.c1.pid"
     command = "dhclient -4 -d -pf %s -lf %s %s" % (pf, lf, link)
     client = ns.start(command, "/run/wenlo/dhclient-1.log")
 
     def bound(after):
-        said = dhclient_lease(ns, lf)
-        if said and said["obtained"] > after and said["address"] in ns.addresses(link) and ns.gateway():
-            return said
-        return None
+        return bound_lease(ns, link, dhclient_lease(ns, lf), after)
 
     first = wait_for("dhclient lease", lambda: bound(0))
     t.compare("dhclient: first lease", ns, link, first, 1)
@@ -341,10 +346,7 @@ def networkd_world(t, ns):
     daemon = ns.start(NETWORKD, "/run/wenlo/networkd.log")
 
     def bound(after):
-        said = networkd_lease(ns, link)
-        if said and said["obtained"] > after and said["address"] in ns.addresses(link) and ns.gateway():
-            return said
-        return None
+        return bound_lease(ns, link, networkd_lease(ns, link), after)
 
     first = wait_for("networkd lease", lambda: bound(0))
     t.compare("systemd-networkd: first lease", ns, link, first, 2)
