@@ -661,12 +661,22 @@ bool ChangeWatch::Changed() {
     return !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
+namespace {
+
+/// Reads the interfaces, their addresses and the routes into snapshot with reader; error, when given,
+/// receives the reader's socket error.
+bool ReadWhole(SnapshotReader& reader, Snapshot& snapshot, int* error) {
+    if (error)
+        *error = reader.Error();
+    return reader.ReadLinksAndAddresses(snapshot) && reader.ReadRoutes(snapshot);
+}
+
+} // namespace
+
 Snapshot ReadSnapshot(int* error) {
     Snapshot snapshot;
     SnapshotReader reader;
-    if (error)
-        *error = reader.Error();
-    if (!reader.ReadLinksAndAddresses(snapshot) || !reader.ReadRoutes(snapshot))
+    if (!ReadWhole(reader, snapshot, error))
         return Snapshot{};
     return snapshot;
 }
@@ -731,10 +741,9 @@ std::vector<std::uint32_t> OrderHostAddresses(const Snapshot& snapshot, const Ro
 std::vector<std::uint32_t> HostAddresses(int* error) {
     Snapshot snapshot;
     SnapshotReader reader;
-    if (error)
-        *error = reader.Error();
-    if (!reader.ReadLinksAndAddresses(snapshot) || !reader.ReadRoutes(snapshot))
+    if (!ReadWhole(reader, snapshot, error))
         return {};
+    // On the same socket: the kernel's answer then comes from the namespace the tables came from.
     const std::optional<Route> choice = reader.RouteTo(htonl(HostRouteDestination));
     return OrderHostAddresses(snapshot, choice ? &*choice : nullptr);
 }
